@@ -1,0 +1,156 @@
+#include "runtime/offload.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "runtime/virtual_loop.h"
+#include "test_support.h"
+
+using namespace std::chrono_literals;
+using namespace tallowin::runtime;
+
+namespace {
+
+// Holds jobs on their worker until opened: a stand-in for a query on an unreachable share.
+class Gate {
+ public:
+  void wait() const { opened_.wait(); }
+  void open() { promise_.set_value(); }
+
+ private:
+  std::promise<void> promise_;
+  std::shared_future<void> opened_ = promise_.get_future().share();
+};
+
+Task<int> threadsDiffer(Loop& loop, WorkerPool& pool) {
+  const auto loopThread = std::this_thread::get_id();
+  const auto workerThread = co_await offload(loop, pool, [] { return std::this_thread::get_id(); });
+  EXPECT_NE(workerThread, loopThread);
+  EXPECT_EQ(std::this_thread::get_id(), loopThread);  // resumed on the loop's thread
+  co_return 1;
+}
+
+}  // namespace
+
+TEST(Offload, ResumesOnTheLoopWithTheWorkersResultOrFailure) {
+  VirtualLoop loop;
+  WorkerPool pool(2);
+  Task<int> onOtherThread = threadsDiffer(loop, pool);
+  Task<int> answer = offload(loop, pool, [] { return 6 * 7; });
+  Task<void> failure = offload(loop, pool, [] { throw std::runtime_error("unreachable share"); });
+  ASSERT_TRUE(
+      loop.runUntil([&] { return onOtherThread.done() && answer.done() && failure.done(); }));
+  EXPECT_EQ(resultOf(onOtherThread), 1);
+  EXPECT_EQ(resultOf(answer), 42);
+  EXPECT_THROW(resultOf(failure), std::runtime_error);
+}
+
+TEST(Offload, GivesUpAtTheLimitAndIgnoresTheLateAnswer) {
+  VirtualLoop loop;
+  WorkerPool pool(1);
+  Gate gate;
+  std::promise<void> started;
+  std::atomic<bool> finished{false};
+  Task<int> limited = offload(
+      loop, pool,
+      [&] {
+        started.set_value();
+        gate.wait();
+        finished = true;
+        return 1;
+      },
+      4s);
+  started.get_future().wait();
+  loop.advance(4s - 1us);
+  EXPECT_FALSE(limited.done());
+  loop.advance(1us);
+  ASSERT_TRUE(limited.done());
+  EXPECT_THROW(resultOf(limited), TimeLimitExceeded);
+
+  gate.open();
+  Task<int> next = offload(loop, pool, [] { return 2; });
+  ASSERT_TRUE(loop.runUntil([&] { return next.done(); }));
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(resultOf(next), 2);
+}
+
+TEST(Offload, AbandonedJobsNeverStartAndThreadsStayBounded) {
+  VirtualLoop loop;
+  WorkerPool pool(2);
+  Gate gate;
+  std::atomic<int> started{0};
+  std::vector<Task<int>> queries;
+  for (int i = 0; i < 6; ++i) {
+    queries.push_back(offload(
+        loop, pool,
+        [&] {
+          ++started;
+          gate.wait();
+          return 0;
+        },
+        4s));
+  }
+  loop.advance(4s);
+  for (auto& query : queries) {
+    ASSERT_TRUE(query.done());
+    EXPECT_THROW(resultOf(query), TimeLimitExceeded);
+  }
+  EXPECT_LE(pool.threadCount(), 2u);
+  gate.open();
+  Task<int> after = offload(loop, pool, [] { return 3; });
+  ASSERT_TRUE(loop.runUntil([&] { return after.done(); }));
+  // Only the two jobs that had a thread before the limit ever ran.
+  EXPECT_LE(started.load(), 2);
+}
+
+TEST(Offload, AWorkerFinishingAfterTheLoopIsGoneIsHarmless) {
+  WorkerPool pool(1);
+  Gate gate;
+  std::promise<void> workerDone;
+  {
+    VirtualLoop loop;
+    offload(loop, pool, [&] {
+      gate.wait();
+      return 5;
+    }).detach();
+    loop.runUntilIdle();
+  }
+  pool.submit([&] { workerDone.set_value(); });
+  gate.open();
+  workerDone.get_future().wait();  // the late post was refused, nothing crashed
+}
+
+TEST(Offload, IdleThreadsEnd) {
+  VirtualLoop loop;
+  WorkerPool pool(3, 10ms);
+  Task<int> one = offload(loop, pool, [] { return 1; });
+  ASSERT_TRUE(loop.runUntil([&] { return one.done(); }));
+  ASSERT_TRUE(loop.runUntil([&] { return pool.threadCount() == 0; }));
+}
+
+namespace {
+
+Task<int> answerAfter(Loop& loop, Duration delay, int answer) {
+  co_await loop.sleep(delay);
+  co_return answer;
+}
+
+}  // namespace
+
+TEST(WithTimeLimit, PassesAQuickResultAndAbandonsASlowOne) {
+  VirtualLoop loop;
+  Task<int> quick = withTimeLimit(loop, 4s, answerAfter(loop, 1s, 1));
+  Task<int> slow = withTimeLimit(loop, 4s, answerAfter(loop, 5s, 2));
+  loop.advance(1s);
+  ASSERT_TRUE(quick.done());
+  EXPECT_EQ(resultOf(quick), 1);
+  loop.advance(3s);
+  ASSERT_TRUE(slow.done());
+  EXPECT_THROW(resultOf(slow), TimeLimitExceeded);
+  loop.advance(10s);  // the slow task ends unseen
+}
