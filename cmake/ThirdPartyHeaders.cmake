@@ -18,12 +18,12 @@ function(_tallowin_find_header var header)
 endfunction()
 
 _tallowin_find_header(TALLOWIN_JSON_INCLUDE nlohmann/json.hpp)
-_tallowin_find_header(TALLOWIN_STB_INCLUDE stb_truetype.h)
+_tallowin_find_header(TALLOWIN_STB_HEADER_DIR stb_truetype.h)
 
 set(_headers ${CMAKE_BINARY_DIR}/third_party/include)
 file(COPY ${TALLOWIN_JSON_INCLUDE}/nlohmann DESTINATION ${_headers})
-file(COPY ${TALLOWIN_STB_INCLUDE}/stb_truetype.h ${TALLOWIN_STB_INCLUDE}/stb_rect_pack.h
-     ${TALLOWIN_STB_INCLUDE}/stb_image_write.h ${TALLOWIN_STB_INCLUDE}/stb_image.h
+file(COPY ${TALLOWIN_STB_HEADER_DIR}/stb_truetype.h ${TALLOWIN_STB_HEADER_DIR}/stb_rect_pack.h
+     ${TALLOWIN_STB_HEADER_DIR}/stb_image_write.h ${TALLOWIN_STB_HEADER_DIR}/stb_image.h
      DESTINATION ${_headers}/stb)
 
 add_library(tallowin_third_party_headers INTERFACE)

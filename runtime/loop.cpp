@@ -61,6 +61,25 @@ Timer Loop::arm(Duration delay, Duration period, Callback callback) {
 
 void Loop::schedule(TimePoint due, std::shared_ptr<Timer::State> timer) {
   timers_.push(Scheduled{due, nextSequence_++, std::move(timer)});
+  if (timers_.size() >= compactAt_) {
+    compactTimers();
+  }
+}
+
+void Loop::compactTimers() {
+  // Cancelled timers leave their entries behind until they come due; a pass that arms and
+  // cancels a time limit for every file would otherwise grow the heap for seconds. Sweeping when
+  // the heap has doubled keeps the cost per timer constant.
+  std::vector<Scheduled> live;
+  live.reserve(timers_.size());
+  while (!timers_.empty()) {
+    if (timers_.top().timer->active) {
+      live.push_back(timers_.top());
+    }
+    timers_.pop();
+  }
+  timers_ = decltype(timers_)(std::greater<>(), std::move(live));
+  compactAt_ = std::max<std::size_t>(64, timers_.size() * 2);
 }
 
 void Loop::dropCancelledTimers() {

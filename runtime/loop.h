@@ -128,10 +128,12 @@ class Loop {
   void schedule(TimePoint due, std::shared_ptr<Timer::State> timer);
   bool runOneDueTimer();
   void dropCancelledTimers();
+  void compactTimers();
 
   std::shared_ptr<Inbox> inbox_;
   std::priority_queue<Scheduled, std::vector<Scheduled>, std::greater<>> timers_;
   std::uint64_t nextSequence_ = 0;
+  std::size_t compactAt_ = 64;  // the heap size at which cancelled entries are swept out
   Waiter* firstWaiter_ = nullptr;
   Waiter* lastWaiter_ = nullptr;
   bool stopped_ = false;

@@ -39,7 +39,13 @@ void settleWith(Completion<T>& completion, Outcome& outcome) {
 }  // namespace detail
 
 // Runs `work` on a worker thread and resumes the awaiting coroutine on the loop with its result
-// or its exception. With a limit, gives up after it with TimeLimitExceeded: a late answer is
+// or its exception.
+//
+// Name a capturing lambda before awaiting: GCC 12 destroys a closure temporary that has
+// non-trivial captures twice when it stands inside a co_await expression.
+//   auto read = [&fs, path] { return fs.readFile(path); };
+//   std::string text = co_await offload(loop, pool, std::move(read)); With a limit, gives up after
+//   it with TimeLimitExceeded: a late answer is
 // ignored, and a job still waiting for a thread is never started.
 template <typename Work, typename Result = std::invoke_result_t<Work&>>
 Task<Result> offload(Loop& loop, WorkerPool& pool, Work work,

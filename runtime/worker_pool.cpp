@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "runtime/spin_wait.h"
+
 namespace tallowin::runtime {
 
 WorkerPool::WorkerPool(std::size_t maxThreads, std::chrono::milliseconds idleTimeout)
@@ -13,6 +15,11 @@ WorkerPool::WorkerPool(std::size_t maxThreads, std::chrono::milliseconds idleTim
   core_->idleTimeout = idleTimeout;
 }
 
+WorkerPool::WorkerPool(RunInline) : core_(std::make_shared<Core>()) {
+  core_->maxThreads = 1;
+  core_->runInline = true;
+}
+
 WorkerPool::~WorkerPool() {
   std::deque<Job> dropped;
   std::lock_guard lock(core_->mutex);
@@ -22,13 +29,21 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::submit(Job job) {
+  if (core_->runInline) {
+    job();
+    return;
+  }
   bool startThread = false;
   {
     std::lock_guard lock(core_->mutex);
     core_->queue.push_back(std::move(job));
-    if (core_->idle > 0) {
+    core_->queued.store(core_->queue.size(), std::memory_order_release);
+    // A polling thread takes the job by itself; wake a sleeper only for what it cannot take.
+    if (core_->idle > core_->spinning && core_->queue.size() > core_->spinning) {
       core_->changed.notify_one();
-    } else if (core_->threads < core_->maxThreads) {
+    }
+    // A new thread when the idle ones cannot take every queued job.
+    if (core_->queue.size() > core_->idle && core_->threads < core_->maxThreads) {
       ++core_->threads;
       startThread = true;
     }
@@ -57,6 +72,19 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     }
     if (core->queue.empty()) {
       ++core->idle;
+      if (core->spinning == 0) {
+        // One idle thread polls briefly first: in a check pass the next query follows within
+        // microseconds. More would only take the processor from the threads that work.
+        core->spinning = 1;
+        lock.unlock();
+        spinUntil([&] { return core->queued.load(std::memory_order_acquire) > 0; });
+        lock.lock();
+        core->spinning = 0;
+        if (!core->queue.empty() || core->closing) {
+          --core->idle;
+          continue;
+        }
+      }
       const bool woken = core->changed.wait_for(
           lock, core->idleTimeout, [&] { return core->closing || !core->queue.empty(); });
       --core->idle;
@@ -67,6 +95,7 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     }
     Job job = std::move(core->queue.front());
     core->queue.pop_front();
+    core->queued.store(core->queue.size(), std::memory_order_release);
     lock.unlock();
     try {
       job();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -24,6 +25,11 @@ class WorkerPool {
 
   explicit WorkerPool(std::size_t maxThreads = 4,
                       std::chrono::milliseconds idleTimeout = std::chrono::seconds(30));
+
+  // A pool that runs each job at once on the submitting thread: for tests on the virtual loop,
+  // where blocking work is a fake that must not leave the loop's thread.
+  struct RunInline {};
+  explicit WorkerPool(RunInline);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   // Drops the jobs not yet started; running jobs finish and their threads end.
@@ -39,11 +45,14 @@ class WorkerPool {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Job> queue;
+    std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
     std::size_t maxThreads;
     std::chrono::milliseconds idleTimeout;
     std::size_t threads = 0;
-    std::size_t idle = 0;
+    std::size_t idle = 0;      // threads without a job, polling or asleep
+    std::size_t spinning = 0;  // of those, the one polling (never more than one)
     bool closing = false;
+    bool runInline = false;
   };
   static void work(const std::shared_ptr<Core>& core);
 

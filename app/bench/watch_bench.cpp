@@ -1,0 +1,120 @@
+// A check pass over real files against the bare status calls on the same files, and a save.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/home_state.h"
+#include "app/status_queries.h"
+#include "memory_file_system.h"
+#include "runtime/thread_loop.h"
+#include "runtime/wall_clock.h"
+
+using namespace tallowin::app;
+using namespace tallowin::runtime;
+
+namespace {
+
+// N small files in a temporary folder, made once per size.
+const std::vector<std::string>& filesOnDisk(std::size_t count) {
+  static std::map<std::size_t, std::vector<std::string>> made;
+  auto& paths = made[count];
+  if (paths.empty()) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tallowin-bench-" + std::to_string(count));
+    std::filesystem::create_directories(folder);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto path = folder / ("file-" + std::to_string(i) + ".txt");
+      std::ofstream(path) << "contents " << i;
+      paths.push_back(path.string());
+    }
+  }
+  return paths;
+}
+
+// The physical limit: one stat() per file, nothing else.
+void BM_RawStatusCalls(benchmark::State& state) {
+  const auto& paths = filesOnDisk(state.range(0));
+  for (auto _ : state) {
+    for (const auto& path : paths) {
+      struct stat info;
+      benchmark::DoNotOptimize(::stat(path.c_str(), &info));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RawStatusCalls)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+Task<void> passThenQuit(HomeState& home, ThreadLoop& loop) {
+  co_await home._check();
+  loop.quit();
+}
+
+// One whole check pass on the real loop: each query on a worker with its 4-second limit, the
+// settings document built and encoded at the end (written to memory; the disk write is measured
+// by BM_Save below).
+void BM_CheckPass(benchmark::State& state) {
+  const auto& paths = filesOnDisk(state.range(0));
+  ThreadLoop loop;
+  WorkerPool workers;
+  SystemWallClock clock;
+  MemoryFileSystem settingsDisk;
+  WorkerPool inlineWorkers{WorkerPool::RunInline{}};
+  Store store(loop, inlineWorkers, settingsDisk);
+  StatusQueries queries(loop, workers, systemFileSystem());
+  auto home = std::make_shared<HomeState>(
+      HomeServices{loop, clock, store,
+                   [&](const std::string& path, std::optional<Duration> limit) {
+                     return queries.query(path, limit);
+                   },
+                   [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {}});
+  for (const auto& path : paths) {
+    auto target = std::make_shared<Target>();
+    target->path = path;
+    home->targets.push_back(target);
+  }
+  for (auto _ : state) {
+    Task<void> pass = passThenQuit(*home, loop);
+    loop.run();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CheckPass)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+Task<void> saveThenQuit(HomeState& home, ThreadLoop& loop) {
+  co_await home._save();
+  loop.quit();
+}
+
+// One save of 1,000 records to the real disk: encode, write, flush, rename.
+void BM_Save(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / "tallowin-bench-settings";
+  std::filesystem::create_directories(folder);
+  setenv("LOCALAPPDATA", folder.c_str(), 1);
+  ThreadLoop loop;
+  WorkerPool workers;
+  SystemWallClock clock;
+  Store store(loop, workers, systemFileSystem());
+  auto home =
+      std::make_shared<HomeState>(HomeServices{loop, clock, store, nullptr, nullptr, [] {}});
+  for (int i = 0; i < state.range(0); ++i) {
+    auto target = std::make_shared<Target>();
+    target->path = "\\\\fs01\\共有\\部署\\report-" + std::to_string(i) + ".xlsx";
+    target->modified = DateTime(1'796'083'200'000'000 + i * 1000, false);
+    target->size = 4096 + i;
+    home->targets.push_back(target);
+  }
+  for (auto _ : state) {
+    Task<void> save = saveThenQuit(*home, loop);
+    loop.run();
+  }
+}
+BENCHMARK(BM_Save)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include "app/date_time.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace tallowin::app {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
+// Rounds towards negative infinity, so instants before 1970 split into a day (or second) and a
+// non-negative remainder.
+constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) {
+    --q;
+  }
+  return q;
+}
+
+// Broken-down wall-clock fields, in whatever frame the caller chose.
+struct Civil {
+  std::int64_t year;
+  int month;  // 1-12
+  int day;    // 1-31
+  int hour;
+  int minute;
+  int second;
+};
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil). Written
+// out because timegm is not available everywhere.
+constexpr std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = floorDiv(y, 400);
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t mp = (m + 9) % 12;
+  const std::int64_t doy = (153 * mp + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+constexpr Civil civilFromSeconds(std::int64_t seconds) {
+  const std::int64_t days = floorDiv(seconds, kSecondsPerDay);
+  const std::int64_t secondOfDay = seconds - days * kSecondsPerDay;
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = floorDiv(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return Civil{year,
+               month,
+               day,
+               static_cast<int>(secondOfDay / 3600),
+               static_cast<int>(secondOfDay / 60 % 60),
+               static_cast<int>(secondOfDay % 60)};
+}
+
+constexpr std::int64_t secondsFromCivil(const Civil& c) {
+  return daysFromCivil(c.year, c.month, c.day) * kSecondsPerDay + c.hour * 3600 + c.minute * 60 +
+         c.second;
+}
+
+bool isLeapYear(std::int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(std::int64_t y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+std::optional<std::tm> localTm(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  if (static_cast<std::int64_t>(t) != seconds) {
+    return std::nullopt;
+  }
+  std::tm tm{};
+#ifdef _WIN32
+  if (localtime_s(&tm, &t) != 0) {
+    return std::nullopt;
+  }
+#else
+  if (localtime_r(&t, &tm) == nullptr) {
+    return std::nullopt;
+  }
+#endif
+  return tm;
+}
+
+Civil civilFromTm(const std::tm& tm) {
+  return Civil{
+      tm.tm_year + std::int64_t{1900}, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+// Offset of local time from UTC, in seconds, on 1970-01-01. The fallback for instants the C
+// runtime will not convert: the Microsoft runtime rejects anything before 1970 (and after 3000),
+// so such local values are taken at the zone's 1970 offset, without daylight saving. Noon UTC is
+// used so the local date is still 1970-01-01 in every usual zone and the conversion succeeds.
+std::int64_t fallbackUtcOffset() {
+  constexpr std::int64_t kNoon = 12 * 3600;
+  const std::optional<std::tm> tm = localTm(kNoon);
+  return tm ? secondsFromCivil(civilFromTm(*tm)) - kNoon : 0;
+}
+
+// Wall-clock fields of an instant (whole seconds) in the value's own frame.
+Civil civilInFrame(std::int64_t seconds, bool utc) {
+  if (utc) {
+    return civilFromSeconds(seconds);
+  }
+  if (const std::optional<std::tm> tm = localTm(seconds)) {
+    return civilFromTm(*tm);
+  }
+  return civilFromSeconds(seconds + fallbackUtcOffset());
+}
+
+// Instant (whole seconds) of a local wall-clock time; the daylight-saving rule of that date is
+// chosen by the C runtime.
+std::int64_t secondsFromLocalCivil(const Civil& c) {
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(c.year - 1900);
+  tm.tm_mon = c.month - 1;
+  tm.tm_mday = c.day;
+  tm.tm_hour = c.hour;
+  tm.tm_min = c.minute;
+  tm.tm_sec = c.second;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  if (t != static_cast<std::time_t>(-1)) {
+    return static_cast<std::int64_t>(t);
+  }
+  // -1 is also a real instant (1969-12-31 23:59:59 UTC): accept it when it reads back as asked.
+  if (const std::optional<std::tm> back = localTm(-1)) {
+    const Civil b = civilFromTm(*back);
+    if (b.year == c.year && b.month == c.month && b.day == c.day && b.hour == c.hour &&
+        b.minute == c.minute && b.second == c.second) {
+      return -1;
+    }
+  }
+  // Same fallback as for writing, so such values still read back to themselves.
+  return secondsFromCivil(c) - fallbackUtcOffset();
+}
+
+struct Split {
+  std::int64_t seconds;
+  std::int64_t micros;  // 0-999999
+};
+
+Split split(std::int64_t microseconds) {
+  const std::int64_t seconds = floorDiv(microseconds, kMicrosPerSecond);
+  return Split{seconds, microseconds - seconds * kMicrosPerSecond};
+}
+
+[[noreturn]] void fail(std::string_view text) {
+  throw DateTimeFormatError("not a date-time: \"" + std::string(text) + "\"");
+}
+
+// Reads `count` decimal digits at `pos`; -1 when any of them is not a digit.
+std::int64_t digits(std::string_view text, std::size_t pos, std::size_t count) {
+  std::int64_t value = 0;
+  for (std::size_t i = pos; i < pos + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return -1;
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+std::string twoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+}  // namespace
+
+DateTime DateTime::nowLocal() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return DateTime(std::chrono::duration_cast<std::chrono::microseconds>(now).count(), false);
+}
+
+std::string DateTime::toIso8601() const {
+  const Split s = split(microseconds_);
+  const Civil c = civilInFrame(s.seconds, utc_);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d.%03lld",
+                static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second,
+                static_cast<long long>(s.micros / 1000));
+  std::string text = buf;
+  if (s.micros % 1000 != 0) {
+    std::snprintf(buf, sizeof buf, "%03lld", static_cast<long long>(s.micros % 1000));
+    text += buf;
+  }
+  if (utc_) {
+    text += 'Z';
+  }
+  return text;
+}
+
+DateTime DateTime::parseIso8601(std::string_view text) {
+  // YYYY-MM-DDTHH:MM:SS.mmm, optionally three more fraction digits, optionally a final Z.
+  constexpr std::size_t kBaseLength = 23;
+  std::string_view body = text;
+  const bool utc = !body.empty() && body.back() == 'Z';
+  if (utc) {
+    body.remove_suffix(1);
+  }
+  if (body.size() != kBaseLength && body.size() != kBaseLength + 3) {
+    fail(text);
+  }
+  if (body[4] != '-' || body[7] != '-' || body[10] != 'T' || body[13] != ':' || body[16] != ':' ||
+      body[19] != '.') {
+    fail(text);
+  }
+  const std::int64_t year = digits(body, 0, 4);
+  const std::int64_t month = digits(body, 5, 2);
+  const std::int64_t day = digits(body, 8, 2);
+  const std::int64_t hour = digits(body, 11, 2);
+  const std::int64_t minute = digits(body, 14, 2);
+  const std::int64_t second = digits(body, 17, 2);
+  const std::int64_t fraction = digits(body, 20, body.size() - 20);
+  if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59 || fraction < 0) {
+    fail(text);
+  }
+  if (day > daysInMonth(year, static_cast<int>(month))) {
+    fail(text);
+  }
+  const std::int64_t micros = body.size() == kBaseLength ? fraction * 1000 : fraction;
+  const Civil c{year,
+                static_cast<int>(month),
+                static_cast<int>(day),
+                static_cast<int>(hour),
+                static_cast<int>(minute),
+                static_cast<int>(second)};
+  const std::int64_t seconds = utc ? secondsFromCivil(c) : secondsFromLocalCivil(c);
+  return DateTime(seconds * kMicrosPerSecond + micros, utc);
+}
+
+std::string DateTime::format(std::string_view pattern) const {
+  const Civil c = civilInFrame(split(microseconds_).seconds, utc_);
+  std::string out;
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    const std::string_view rest = pattern.substr(i);
+    if (rest.starts_with("yyyy")) {
+      char buf[24];
+      std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(c.year));
+      out += buf;
+      i += 4;
+      continue;
+    }
+    const int* field = nullptr;
+    if (rest.starts_with("MM")) {
+      field = &c.month;
+    } else if (rest.starts_with("dd")) {
+      field = &c.day;
+    } else if (rest.starts_with("HH")) {
+      field = &c.hour;
+    } else if (rest.starts_with("mm")) {
+      field = &c.minute;
+    } else if (rest.starts_with("ss")) {
+      field = &c.second;
+    }
+    if (field != nullptr) {
+      out += twoDigits(*field);
+      i += 2;
+    } else {
+      out += pattern[i];
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace tallowin::app

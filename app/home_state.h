@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "app/file_system.h"
+#include "app/settings_document.h"
+#include "app/store.h"
+#include "app/target.h"
+#include "runtime/loop.h"
+#include "runtime/task.h"
+#include "runtime/wall_clock.h"
+
+namespace tallowin::app {
+
+// What the monitor needs from the rest of the program, injected so tests can observe and fail it.
+struct HomeServices {
+  runtime::Loop& loop;
+  const runtime::WallClock& wallClock;
+  Store& store;
+  // The file status query; with a limit it gives up with TimeLimitExceeded after it.
+  std::function<runtime::Task<FileStatus>(const std::string& path,
+                                          std::optional<runtime::Duration> limit)>
+      queryStatus;
+  // Raises the change notification for an accepted change.
+  std::function<runtime::Task<void>(std::shared_ptr<Target>)> notify;
+  // Asks the main screen to rebuild; only called while it is shown.
+  std::function<void()> requestRedraw;
+};
+
+// Thrown into a check pass whose watch list grew or shrank while it was suspended: the pass ends
+// without visiting the rest, without saving and without redrawing (the handler that changed the
+// list saves and redraws by itself).
+class WatchListChanged : public std::runtime_error {
+ public:
+  WatchListChanged() : std::runtime_error("the watch list changed during a check pass") {}
+};
+
+// The main screen's state: the watch list, the settings and the change monitor. Owned through a
+// shared pointer, so a pass in progress keeps it alive to its end.
+class HomeState : public std::enable_shared_from_this<HomeState> {
+ public:
+  explicit HomeState(HomeServices services);
+  ~HomeState();
+
+  // The load step: reads the settings document into the state. A document whose values cannot
+  // all be read keeps what is readable and has the store keep the original beside the next save.
+  runtime::Task<void> load();
+
+  // Starts monitoring: a new periodic timer (first tick one period from now) and a pass at once.
+  void _start();
+  // Stops monitoring; a pass in progress runs to its end.
+  void _stop();
+  // One check pass over the enabled records; returns at once when one is running or when stopped.
+  runtime::Task<void> _check();
+  // Writes the settings document as it is at the moment of the call.
+  runtime::Task<void> _save();
+
+  // Whether the main screen shows this state; redraws are requested only while it does.
+  void setMounted(bool mounted) { mounted_ = mounted; }
+  bool mounted() const { return mounted_; }
+
+  Store& store;
+  TargetList targets;
+  runtime::Timer timer;
+  bool running = true;
+  bool busy = false;
+  bool sound = true;
+  std::int64_t interval = 10;
+
+  // The timer's period: a stored interval below 1 second runs at the default 10 seconds.
+  runtime::Duration period() const;
+
+ private:
+  void redrawIfMounted();
+  runtime::Task<void> examine(std::shared_ptr<Target> target);
+
+  HomeServices services_;
+  bool mounted_ = true;
+};
+
+}  // namespace tallowin::app

@@ -1,0 +1,144 @@
+#include "app/settings_document.h"
+
+#include <limits>
+#include <optional>
+
+namespace tallowin::app {
+namespace {
+
+const Json* present(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) {
+    return nullptr;
+  }
+  return &*it;
+}
+
+// A JSON integer that fits a signed 64-bit value; 10.0 is not one.
+std::optional<std::int64_t> asInt64(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(u);
+  }
+  if (value.is_number_integer()) {
+    return value.get<std::int64_t>();
+  }
+  return std::nullopt;
+}
+
+// Reads a target leniently: no valid path means no target; every other field that does not read
+// takes its default. Each field is tried on its own through Target::fromJson, so both readings
+// share one set of rules.
+std::optional<Target> readTargetLeniently(const Json& element, bool& complete) {
+  if (!element.is_object()) {
+    complete = false;
+    return std::nullopt;
+  }
+  const Json* path = present(element, "path");
+  if (path == nullptr || !path->is_string()) {
+    complete = false;
+    return std::nullopt;
+  }
+  Json readable = Json::object();
+  readable["path"] = *path;
+  for (const char* key : {"enabled", "modified", "size"}) {
+    const Json* value = present(element, key);
+    if (value == nullptr) {
+      continue;
+    }
+    Json trial = readable;
+    trial[key] = *value;
+    try {
+      Target::fromJson(trial);
+      readable = std::move(trial);
+    } catch (const JsonTypeError&) {
+      complete = false;
+    } catch (const DateTimeFormatError&) {
+      complete = false;
+    }
+  }
+  return Target::fromJson(readable);
+}
+
+}  // namespace
+
+Json writeDocument(std::int64_t interval, bool sound, const TargetList& targets) {
+  Json list = Json::array();
+  for (const auto& target : targets) {
+    list.push_back(target->toJson());
+  }
+  Json document = Json::object();
+  document["interval"] = interval;
+  document["sound"] = sound;
+  document["targets"] = std::move(list);
+  return document;
+}
+
+Settings readDocument(const Json& document) {
+  if (!document.is_object()) {
+    throw JsonTypeError("settings: the document is not an object");
+  }
+  Settings settings;
+  if (const Json* interval = present(document, "interval")) {
+    const std::optional<std::int64_t> value = asInt64(*interval);
+    if (!value) {
+      throw JsonTypeError("settings: \"interval\" is not an integer");
+    }
+    settings.interval = *value;
+  }
+  if (const Json* sound = present(document, "sound")) {
+    if (!sound->is_boolean()) {
+      throw JsonTypeError("settings: \"sound\" is not a boolean");
+    }
+    settings.sound = sound->get<bool>();
+  }
+  if (const Json* targets = present(document, "targets")) {
+    if (!targets->is_array()) {
+      throw JsonTypeError("settings: \"targets\" is not an array");
+    }
+    for (const Json& element : *targets) {
+      settings.targets.push_back(std::make_shared<Target>(Target::fromJson(element)));
+    }
+  }
+  return settings;
+}
+
+LenientReading readDocumentLeniently(const Json& document) {
+  LenientReading reading;
+  if (!document.is_object()) {
+    reading.complete = false;
+    return reading;
+  }
+  Settings& settings = reading.settings;
+  if (const Json* interval = present(document, "interval")) {
+    if (const std::optional<std::int64_t> value = asInt64(*interval)) {
+      settings.interval = *value;
+    } else {
+      reading.complete = false;
+    }
+  }
+  if (const Json* sound = present(document, "sound")) {
+    if (sound->is_boolean()) {
+      settings.sound = sound->get<bool>();
+    } else {
+      reading.complete = false;
+    }
+  }
+  if (const Json* targets = present(document, "targets")) {
+    if (!targets->is_array()) {
+      reading.complete = false;
+      return reading;
+    }
+    for (const Json& element : *targets) {
+      if (std::optional<Target> target = readTargetLeniently(element, reading.complete)) {
+        settings.targets.push_back(std::make_shared<Target>(std::move(*target)));
+      }
+    }
+  }
+  return reading;
+}
+
+}  // namespace tallowin::app

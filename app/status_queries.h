@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/file_system.h"
+#include "runtime/loop.h"
+#include "runtime/task.h"
+#include "runtime/worker_pool.h"
+
+namespace tallowin::app {
+
+// File status queries on worker threads. A query on an unreachable share can hang for a long
+// time; while one for a path is still running, a new query for the same path waits for that
+// answer instead of taking another thread, so a dead share holds one thread per file, not one per
+// pass. A query whose every asker has given up before it got a thread is never run.
+class StatusQueries {
+ public:
+  StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem);
+  ~StatusQueries();
+  StatusQueries(const StatusQueries&) = delete;
+  StatusQueries& operator=(const StatusQueries&) = delete;
+
+  // The path's status; with a limit, gives up after it with TimeLimitExceeded (the late answer is
+  // ignored).
+  runtime::Task<FileStatus> query(std::string path, std::optional<runtime::Duration> limit);
+
+  // Queries that have been started and not yet answered.
+  std::size_t inFlight() const;
+
+ private:
+  struct Shared;
+  struct InFlight;
+  static void submit(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
+
+  runtime::Loop& loop_;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace tallowin::app

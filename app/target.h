@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/date_time.h"
+#include "app/json.h"
+
+namespace tallowin::app {
+
+// The three status texts of a watched file; never persisted.
+// The last examination succeeded (also when the file was reported as not found).
+inline constexpr std::string_view kStatusWatching = "正常監視中";
+// Not yet examined since loading or adding, or the last examination met a file-system error.
+inline constexpr std::string_view kStatusWaiting = "接続待機中";
+// The last examination failed: the time limit, a failed notification or another error.
+inline constexpr std::string_view kStatusError = "接続エラー";
+
+// One watched file.
+class Target {
+ public:
+  std::string path;
+  bool enabled = true;
+  std::optional<DateTime> modified;
+  std::optional<std::int64_t> size;
+  std::optional<DateTime> lastChecked;  // not persisted
+  std::string status{kStatusWaiting};   // not persisted
+
+  // Builds a record from a target object. Throws JsonTypeError for a value of the wrong type (or
+  // a missing path) and DateTimeFormatError for a `modified` text that is not a date-time.
+  static Target fromJson(const Json& object);
+  // {"path","enabled","modified","size"} in this order; none is written as null.
+  Json toJson() const;
+  // The display name: the part of the path after its last "\" or "/".
+  std::string name() const;
+};
+
+}  // namespace tallowin::app

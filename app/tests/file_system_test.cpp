@@ -1,0 +1,406 @@
+// The machine's file system, against the real disk of the platform the tests run on.
+
+#include "app/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#endif
+
+using tallowin::app::DateTime;
+using tallowin::app::FileStatus;
+using tallowin::app::FileSystem;
+using tallowin::app::FileSystemError;
+using tallowin::app::systemFileSystem;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path pathOf(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(pathOf(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void putFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(pathOf(path), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+#ifdef _WIN32
+std::wstring wide(const std::string& text) {
+  return pathOf(text).wstring();
+}
+#endif
+
+// Sets (or with none, removes) an environment variable and restores the old state on exit.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(std::string name, std::optional<std::string> value)
+      : name_(std::move(name)), old_(read(name_)) {
+    write(name_, value);
+  }
+  ~EnvironmentVariable() { write(name_, old_); }
+
+ private:
+#ifdef _WIN32
+  static std::optional<std::string> read(const std::string& name) {
+    wchar_t buffer[32768];
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD length = ::GetEnvironmentVariableW(wide(name).c_str(), buffer, 32768);
+    if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+      return std::nullopt;
+    }
+    return utf8(fs::path(std::wstring(buffer, length)));
+  }
+  static void write(const std::string& name, const std::optional<std::string>& value) {
+    ::SetEnvironmentVariableW(wide(name).c_str(), value ? wide(*value).c_str() : nullptr);
+  }
+#else
+  static std::optional<std::string> read(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  static void write(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+#endif
+
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Sets a file's last-modified time: seconds since 1970 UTC plus nanoseconds (a multiple of 100,
+// the finest Windows keeps).
+void setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds) {
+#ifdef _WIN32
+  HANDLE file = ::CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::uint64_t ticks =
+      static_cast<std::uint64_t>(seconds * 10'000'000 + nanoseconds / 100 + 116444736000000000);
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const BOOL set = ::SetFileTime(file, nullptr, nullptr, &time);
+  ::CloseHandle(file);
+  ASSERT_TRUE(set);
+#else
+  const timespec times[2] = {{0, UTIME_OMIT},
+                             {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << errno;
+#endif
+}
+
+// Gives the file the size without writing it (sparse where the disk allows).
+void setSize(const std::string& path, std::int64_t size) {
+#ifdef _WIN32
+  HANDLE file = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  const BOOL set = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+  ::CloseHandle(file);
+  ASSERT_TRUE(set);
+#else
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0) << errno;
+#endif
+}
+
+// A fresh folder per test, removed afterwards.
+class FileSystemTest : public ::testing::Test {
+ protected:
+  FileSystemTest() {
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("tallowin-fs-" + std::to_string(random()));
+    fs::create_directories(root_);
+  }
+  ~FileSystemTest() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // The path of `name` in the test's folder, joined with the system's separator.
+  std::string at(const std::string& name) const {
+    return utf8(root_) + std::string(files.separator()) + name;
+  }
+
+  FileSystem& files = systemFileSystem();
+
+ private:
+  fs::path root_;
+};
+
+const FileStatus kNotFound{DateTime::notFound(), -1};
+
+}  // namespace
+
+TEST_F(FileSystemTest, SeparatorIsThePlatformsOwn) {
+#ifdef _WIN32
+  EXPECT_EQ(files.separator(), "\\");
+#else
+  EXPECT_EQ(files.separator(), "/");
+#endif
+}
+
+TEST_F(FileSystemTest, EnvironmentVariableTellsEmptyFromAbsent) {
+  const std::string name = "TALLOWIN_TEST_VARIABLE";
+  struct Case {
+    std::optional<std::string> value;
+  };
+  for (const Case& c :
+       std::vector<Case>{{std::nullopt}, {""}, {"C:\\Users\\\xE5\xA4\xAA\xE9\x83\x8E"}}) {
+    SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : "absent");
+    EnvironmentVariable set(name, c.value);
+    EXPECT_EQ(files.environmentVariable(name), c.value);
+  }
+}
+
+TEST_F(FileSystemTest, ApplicationDataFolderIsReported) {
+#ifndef _WIN32
+  EnvironmentVariable noXdg("XDG_DATA_HOME", std::nullopt);
+  EnvironmentVariable home("HOME", "/home/someone");
+  EXPECT_EQ(files.applicationDataFolder(), "/home/someone/.local/share");
+  {
+    EnvironmentVariable xdg("XDG_DATA_HOME", "/data/someone");
+    EXPECT_EQ(files.applicationDataFolder(), "/data/someone");
+  }
+  EnvironmentVariable noHome("HOME", std::nullopt);
+  EXPECT_EQ(files.applicationDataFolder(), std::nullopt);
+#else
+  const std::optional<std::string> folder = files.applicationDataFolder();
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_TRUE(fs::is_directory(pathOf(*folder))) << *folder;
+#endif
+}
+
+TEST_F(FileSystemTest, CreateDirectoriesMakesEveryMissingParentAndAcceptsExistingOnes) {
+  const std::string sep(files.separator());
+  const std::string deep = at("a" + sep + "b" + sep + "\xE5\x85\xB1\xE6\x9C\x89");  // 共有
+  files.createDirectories(deep);
+  EXPECT_TRUE(fs::is_directory(pathOf(deep)));
+  files.createDirectories(deep);           // again: already there
+  files.createDirectories(at("a") + sep);  // trailing separator
+  EXPECT_TRUE(fs::is_directory(pathOf(deep)));
+
+  putFile(at("file"), "x");
+  EXPECT_THROW(files.createDirectories(at("file")), FileSystemError);
+  EXPECT_THROW(files.createDirectories(at("file") + sep + "below"), FileSystemError);
+}
+
+TEST_F(FileSystemTest, WrittenBytesReadBackExactlyAndRewritingTruncates) {
+  const std::string path = at("\xE5\xA0\xB1\xE5\x91\x8A.json");  // 報告.json
+  const std::string bytes = std::string("line\r\nnext\n\0\x1a\xff end", 17);
+  putFile(path, std::string(100, 'o'));
+  files.writeFileFlushed(path, bytes);
+  EXPECT_EQ(contentsOf(path), bytes);
+  EXPECT_EQ(files.readFile(path), bytes);
+  // The name on disk is the UTF-8 text's, not a code-page reading of it.
+  ASSERT_EQ(std::distance(fs::directory_iterator(pathOf(at(""))), fs::directory_iterator()), 1);
+  EXPECT_EQ(utf8(fs::directory_iterator(pathOf(at("")))->path().filename()),
+            "\xE5\xA0\xB1\xE5\x91\x8A.json");
+
+  files.writeFileFlushed(path, "");
+  EXPECT_EQ(files.readFile(path), "");
+}
+
+TEST_F(FileSystemTest, ReadingWhatIsNotAReadableFileFails) {
+  files.createDirectories(at("folder"));
+  for (const std::string& path : {at("missing.json"), at("folder")}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(files.readFile(path), FileSystemError);
+  }
+}
+
+TEST_F(FileSystemTest, FileExistsOnlyForFiles) {
+  putFile(at("file"), "");
+  files.createDirectories(at("folder"));
+  EXPECT_TRUE(files.fileExists(at("file")));
+  EXPECT_FALSE(files.fileExists(at("missing")));
+  EXPECT_FALSE(files.fileExists(at("folder")));
+  EXPECT_FALSE(files.fileExists(at("file") + std::string(files.separator()) + "below"));
+}
+
+TEST_F(FileSystemTest, ReplaceFileRenamesOverAnExistingFile) {
+  putFile(at("settings.json.tmp"), "new");
+  putFile(at("settings.json"), "old and longer");
+  files.replaceFile(at("settings.json.tmp"), at("settings.json"));
+  EXPECT_EQ(contentsOf(at("settings.json")), "new");
+  EXPECT_FALSE(fs::exists(pathOf(at("settings.json.tmp"))));
+}
+
+TEST_F(FileSystemTest, FailedReplaceLeavesBothFilesAsTheyWere) {
+  struct Case {
+    const char* name;
+    bool sourceExists;
+    bool targetIsFolder;
+  };
+  const std::vector<Case> cases = {
+      {"target is a folder", true, true},
+      {"source is missing", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string from = at(std::string(c.name) + ".tmp");
+    const std::string to = at(c.name);
+    if (c.sourceExists) {
+      putFile(from, "new");
+    }
+    if (c.targetIsFolder) {
+      files.createDirectories(to);
+    } else {
+      putFile(to, "old");
+    }
+    EXPECT_THROW(files.replaceFile(from, to), FileSystemError);
+    EXPECT_EQ(fs::exists(pathOf(from)), c.sourceExists);
+    if (c.sourceExists) {
+      EXPECT_EQ(contentsOf(from), "new");
+    }
+    if (c.targetIsFolder) {
+      EXPECT_TRUE(fs::is_directory(pathOf(to)));
+    } else {
+      EXPECT_EQ(contentsOf(to), "old");
+    }
+  }
+}
+
+TEST_F(FileSystemTest, CopyFileReplacesTheTargetAndKeepsTheSource) {
+  const std::string original = std::string("{\"a\":\0", 6);
+  putFile(at("settings.json"), original);
+  putFile(at("settings.json.bak"), "older backup, longer");
+  files.copyFile(at("settings.json"), at("settings.json.bak"));
+  EXPECT_EQ(contentsOf(at("settings.json.bak")), original);
+  EXPECT_EQ(contentsOf(at("settings.json")), original);
+  EXPECT_THROW(files.copyFile(at("missing"), at("copy")), FileSystemError);
+}
+
+TEST_F(FileSystemTest, StatusGivesSizeAndLocalModifiedTimeInWholeMilliseconds) {
+  struct Case {
+    std::int64_t seconds;
+    std::int64_t nanoseconds;
+    std::int64_t expectedMicroseconds;
+  };
+  const std::vector<Case> cases = {
+      {1'700'000'000, 123'456'700, 1'700'000'000'123'000},
+      {1'700'000'000, 999'999'900, 1'700'000'000'999'000},
+      {0, 0, 0},              // the epoch itself is still a local time, not "not found"
+      {-2, 900, -2'000'000},  // before 1970: down to the millisecond, not towards zero
+  };
+  const std::string path = at("report.xlsx");
+  putFile(path, "12345");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " s " << c.nanoseconds << " ns");
+    setModifiedTime(path, c.seconds, c.nanoseconds);
+    EXPECT_EQ(files.queryStatus(path), (FileStatus{DateTime(c.expectedMicroseconds, false), 5}));
+  }
+}
+
+TEST_F(FileSystemTest, StatusSizeIsSixtyFourBit) {
+  const std::string path = at("large.bin");
+  putFile(path, "");
+  const std::int64_t size = (std::int64_t{5} << 30) + 3;  // beyond 32 bits
+  setSize(path, size);
+  EXPECT_EQ(files.queryStatus(path).size, size);
+}
+
+TEST_F(FileSystemTest, StatusOfWhatIsNoReachableFileIsNotFound) {
+  const std::string sep(files.separator());
+  putFile(at("file"), "x");
+  files.createDirectories(at("folder"));
+  std::vector<std::string> paths = {
+      at("missing.xlsx"),
+      at("missing folder") + sep + "report.xlsx",
+      at("file") + sep + "below.xlsx",  // a file used as a folder
+      at("folder"),                     // a folder is no watched file
+      at(std::string(300, 'n')),        // a name longer than any system allows
+  };
+#ifdef _WIN32
+  paths.push_back("\\\\nonexistent-host\\share\\x.txt");
+  paths.push_back(at("bad<name>?.txt"));
+#endif
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(files.queryStatus(path), kNotFound);
+  }
+}
+
+#ifdef _WIN32
+
+TEST_F(FileSystemTest, CreateDirectoriesLeavesRootsAlone) {
+  // Forward slashes and the long-path prefix: the drive or share part is never created.
+  const std::string base = at("roots");
+  std::string slashed = base + "/x/y";
+  files.createDirectories(slashed);
+  EXPECT_TRUE(fs::is_directory(pathOf(base + "\\x\\y")));
+  files.createDirectories("\\\\?\\" + base + "\\long\\path");
+  EXPECT_TRUE(fs::is_directory(pathOf(base + "\\long\\path")));
+  // A share that does not exist cannot be created: the call fails, it does not try the server.
+  EXPECT_THROW(files.createDirectories("\\\\nonexistent-host\\share\\Tallowin"), FileSystemError);
+}
+
+TEST_F(FileSystemTest, ALockedFileIsAFileSystemErrorNotAMissingFile) {
+  const std::string path = at("locked.json");
+  putFile(path, "{}");
+  HANDLE held = ::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    files.readFile(path);
+    ADD_FAILURE() << "reading a locked file succeeded";
+  } catch (const FileSystemError& error) {
+    EXPECT_EQ(error.code, ERROR_SHARING_VIOLATION);
+    EXPECT_NE(std::string(error.what()).find("locked.json"), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(files.writeFileFlushed(path, "x"), FileSystemError);
+  ::CloseHandle(held);
+  EXPECT_EQ(contentsOf(path), "{}");
+}
+
+#else
+
+TEST_F(FileSystemTest, StatusBehindAFolderWithoutAccessIsAFileSystemError) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root is never denied access";
+  }
+  files.createDirectories(at("closed"));
+  putFile(at("closed/report.xlsx"), "x");
+  ASSERT_EQ(::chmod(at("closed").c_str(), 0), 0);
+  try {
+    files.queryStatus(at("closed/report.xlsx"));
+    ADD_FAILURE() << "no error";
+  } catch (const FileSystemError& error) {
+    EXPECT_EQ(error.code, EACCES);
+  }
+  ::chmod(at("closed").c_str(), 0755);
+}
+
+#endif

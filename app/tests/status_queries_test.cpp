@@ -1,0 +1,108 @@
+#include "app/status_queries.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <mutex>
+
+#include "memory_file_system.h"
+#include "runtime/errors.h"
+#include "runtime/tests/test_support.h"
+#include "runtime/virtual_loop.h"
+
+using namespace std::chrono_literals;
+using namespace tallowin::app;
+using namespace tallowin::runtime;
+
+namespace {
+
+// Status calls that count themselves and, for a "hung" path, block until released: a share that
+// does not answer.
+class SlowShare : public MemoryFileSystem {
+ public:
+  FileStatus queryStatus(const std::string& path) override {
+    {
+      std::lock_guard lock(mutex_);
+      ++calls_[path];
+    }
+    if (path == "hung") {
+      released_.wait();
+    }
+    if (path == "denied") {
+      throw FileSystemError("access denied", 5);
+    }
+    return {DateTime(1000, false), static_cast<std::int64_t>(path.size())};
+  }
+  int calls(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return calls_[path];
+  }
+  void release() { release_.set_value(); }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, int> calls_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+};
+
+}  // namespace
+
+TEST(StatusQueries, AnswersOrFailsFromAWorker) {
+  VirtualLoop loop;
+  WorkerPool pool(2);
+  SlowShare share;
+  StatusQueries queries(loop, pool, share);
+  Task<FileStatus> ok = queries.query("abc", std::nullopt);
+  Task<FileStatus> denied = queries.query("denied", 4s);
+  ASSERT_TRUE(loop.runUntil([&] { return ok.done() && denied.done(); }));
+  EXPECT_EQ(resultOf(ok), (FileStatus{DateTime(1000, false), 3}));
+  EXPECT_THROW(resultOf(denied), FileSystemError);
+  EXPECT_EQ(queries.inFlight(), 0u);
+}
+
+TEST(StatusQueries, AHungPathHoldsOneThreadAndLaterAskersShareItsAnswer) {
+  VirtualLoop loop;
+  WorkerPool pool(4);
+  SlowShare share;
+  StatusQueries queries(loop, pool, share);
+  Task<FileStatus> first = queries.query("hung", 4s);
+  ASSERT_TRUE(loop.runUntil([&] { return share.calls("hung") == 1; }));
+  loop.advance(4s);
+  EXPECT_THROW(resultOf(first), TimeLimitExceeded);
+
+  // The next pass asks again while the first call still hangs: no second call.
+  Task<FileStatus> second = queries.query("hung", 4s);
+  Task<FileStatus> unlimited = queries.query("hung", std::nullopt);
+  loop.advance(4s);
+  EXPECT_THROW(resultOf(second), TimeLimitExceeded);
+  EXPECT_EQ(queries.inFlight(), 1u);
+
+  share.release();
+  ASSERT_TRUE(loop.runUntil([&] { return unlimited.done(); }));
+  EXPECT_EQ(resultOf(unlimited).size, 4);
+  EXPECT_EQ(share.calls("hung"), 1);
+  EXPECT_EQ(queries.inFlight(), 0u);
+}
+
+TEST(StatusQueries, AQueryEveryoneGaveUpOnBeforeItStartedNeverRuns) {
+  VirtualLoop loop;
+  WorkerPool pool(1);
+  SlowShare share;
+  StatusQueries queries(loop, pool, share);
+  Task<FileStatus> blocker = queries.query("hung", std::nullopt);
+  ASSERT_TRUE(loop.runUntil([&] { return share.calls("hung") == 1; }));
+  Task<FileStatus> queued = queries.query("queued", 4s);
+  loop.advance(4s);
+  EXPECT_THROW(resultOf(queued), TimeLimitExceeded);
+
+  share.release();
+  ASSERT_TRUE(loop.runUntil([&] { return blocker.done() && queries.inFlight() == 0; }));
+  EXPECT_EQ(share.calls("queued"), 0);
+
+  Task<FileStatus> again = queries.query("queued", 4s);
+  ASSERT_TRUE(loop.runUntil([&] { return again.done(); }));
+  EXPECT_EQ(resultOf(again).size, 6);
+  EXPECT_EQ(share.calls("queued"), 1);
+}

@@ -1,0 +1,475 @@
+// The settings store: where the file lives, lenient reading, and writing through a temporary file.
+
+#include "app/store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/tests/test_support.h"
+#include "runtime/virtual_loop.h"
+#include "runtime/worker_pool.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdlib>
+#endif
+
+using tallowin::app::DateTime;
+using tallowin::app::encodeCompact;
+using tallowin::app::FileStatus;
+using tallowin::app::FileSystem;
+using tallowin::app::FileSystemError;
+using tallowin::app::Json;
+using tallowin::app::Store;
+using tallowin::app::systemFileSystem;
+using tallowin::runtime::Task;
+using tallowin::runtime::VirtualLoop;
+using tallowin::runtime::WorkerPool;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path pathOf(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+bool exists(const std::string& path) {
+  return fs::exists(pathOf(path));
+}
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(pathOf(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void putFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(pathOf(path).parent_path());
+  std::ofstream out(pathOf(path), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// The machine's file system with its own environment, a chosen separator, a record of the calls
+// that change the disk, and failures on request. Called from worker threads.
+class TestFileSystem final : public FileSystem {
+ public:
+  explicit TestFileSystem(std::string separator) : separator_(std::move(separator)) {}
+
+  // Configuration: set before the store runs.
+  std::map<std::string, std::string> environment;
+  std::optional<std::string> applicationData;
+  bool touchDisk = true;  // false: folders are only recorded, never created
+
+  // The next `count` calls of the operation fail with a FileSystemError.
+  void fail(const std::string& operation, int count = 1) {
+    std::lock_guard lock(mutex_);
+    failures_[operation] += count;
+  }
+  // "operation path" for each call that changes the disk, in call order; writes add their text.
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+  std::string_view separator() const override { return separator_; }
+  std::optional<std::string> environmentVariable(const std::string& name) const override {
+    const auto found = environment.find(name);
+    return found == environment.end() ? std::nullopt : std::optional(found->second);
+  }
+  std::optional<std::string> applicationDataFolder() const override { return applicationData; }
+
+  void createDirectories(const std::string& path) override {
+    enter("createDirectories", path);
+    if (touchDisk) {
+      real().createDirectories(path);
+    }
+  }
+  bool fileExists(const std::string& path) override {
+    check("fileExists");
+    return real().fileExists(path);
+  }
+  std::string readFile(const std::string& path) override {
+    check("readFile");
+    return real().readFile(path);
+  }
+  void writeFileFlushed(const std::string& path, std::string_view bytes) override {
+    enter("writeFileFlushed", path + " " + std::string(bytes));
+    real().writeFileFlushed(path, bytes);
+  }
+  void replaceFile(const std::string& from, const std::string& to) override {
+    enter("replaceFile", from + " " + to);
+    real().replaceFile(from, to);
+  }
+  void copyFile(const std::string& from, const std::string& to) override {
+    enter("copyFile", from + " " + to);
+    real().copyFile(from, to);
+  }
+  FileStatus queryStatus(const std::string& path) override { return real().queryStatus(path); }
+
+ private:
+  static FileSystem& real() { return systemFileSystem(); }
+
+  void enter(const std::string& operation, const std::string& detail) {
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back(operation + " " + detail);
+    }
+    check(operation);
+  }
+  void check(const std::string& operation) {
+    std::lock_guard lock(mutex_);
+    if (auto found = failures_.find(operation); found != failures_.end() && found->second > 0) {
+      --found->second;
+      throw FileSystemError(operation + " failed on purpose", 5);
+    }
+  }
+
+  std::string separator_;
+  mutable std::mutex mutex_;
+  std::map<std::string, int> failures_;
+  std::vector<std::string> calls_;
+};
+
+// A store on a virtual loop over a fresh LOCALAPPDATA folder.
+class StoreTest : public ::testing::Test {
+ protected:
+  StoreTest() {
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("tallowin-store-" + std::to_string(random()));
+    fs::create_directories(root_);
+    files.environment["LOCALAPPDATA"] = utf8(root_);
+    const std::string sep(systemFileSystem().separator());
+    folder = utf8(root_) + sep + "Tallowin";
+    settings = folder + sep + "settings.json";
+    temporary = settings + ".tmp";
+    backup = settings + ".bak";
+  }
+  ~StoreTest() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // Runs the task to its end on the loop and gives its result (or throws its failure).
+  template <typename T>
+  T finish(Task<T> task) {
+    EXPECT_TRUE(loop.runUntil([&] { return task.done(); }));
+    return resultOf(task);
+  }
+
+  Json load() { return finish(store.load()); }
+  void save(const Json& document) { finish(store.save(document)); }
+
+  // Names in the settings folder.
+  std::set<std::string> folderContents() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(pathOf(folder))) {
+      names.insert(utf8(entry.path().filename()));
+    }
+    return names;
+  }
+
+  TestFileSystem files{std::string(systemFileSystem().separator())};
+  VirtualLoop loop;
+  WorkerPool workers{2};
+  Store store{loop, workers, files};
+  std::string folder, settings, temporary, backup;
+
+ private:
+  fs::path root_;
+};
+
+const Json kDocument = Json::parse(
+    R"({"interval":30,"sound":false,"targets":[{"path":"\\\\srv\\共有\\報告.xlsx","enabled":true,)"
+    R"("modified":"2024-05-01T09:30:00.123","size":2048}]})");
+
+}  // namespace
+
+TEST(StoreLocation, JoinsTheBaseFolderPlainlyAndCreatesTheSettingsFolder) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> localAppData;
+    std::optional<std::string> applicationData;
+    std::string expected;  // empty: no location at all
+  };
+  const std::vector<Case> cases = {
+      {"LOCALAPPDATA set", "C:\\Users\\u\\AppData\\Local", "C:\\Other",
+       "C:\\Users\\u\\AppData\\Local\\Tallowin\\settings.json"},
+      {"LOCALAPPDATA absent", std::nullopt, "C:\\Users\\u\\AppData\\Local",
+       "C:\\Users\\u\\AppData\\Local\\Tallowin\\settings.json"},
+      {"LOCALAPPDATA empty wins", "", "C:\\Other", "\\Tallowin\\settings.json"},
+      {"no normalising", "D:\\data\\", std::nullopt, "D:\\data\\\\Tallowin\\settings.json"},
+      {"nothing known", std::nullopt, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFileSystem files("\\");
+    files.touchDisk = false;
+    if (c.localAppData) {
+      files.environment["LOCALAPPDATA"] = *c.localAppData;
+    }
+    files.applicationData = c.applicationData;
+    VirtualLoop loop;
+    WorkerPool workers(1);
+    Store store(loop, workers, files);
+
+    Task<std::string> file = store.file();
+    ASSERT_TRUE(loop.runUntil([&] { return file.done(); }));
+    if (c.expected.empty()) {
+      EXPECT_ANY_THROW(resultOf(file));
+      EXPECT_TRUE(files.calls().empty());
+      Task<Json> loaded = store.load();
+      ASSERT_TRUE(loop.runUntil([&] { return loaded.done(); }));
+      EXPECT_EQ(resultOf(loaded), Json::object());
+      continue;
+    }
+    EXPECT_EQ(resultOf(file), c.expected);
+    const std::string folder = c.expected.substr(0, c.expected.rfind("\\settings.json"));
+    EXPECT_EQ(files.calls(), std::vector<std::string>{"createDirectories " + folder});
+  }
+}
+
+// Points LOCALAPPDATA at a fresh folder below the temporary folder; restores the variable and
+// removes the folder on exit.
+class LocalAppDataFolder {
+ public:
+  LocalAppDataFolder() {
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("tallowin-env-" + std::to_string(random()));
+#ifdef _WIN32
+    wchar_t buffer[32768];
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, 32768);
+    if (length != 0 || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND) {
+      old_ = std::wstring(buffer, length);
+    }
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", (root_ / "Local").wstring().c_str());
+#else
+    if (const char* value = std::getenv("LOCALAPPDATA")) {
+      old_ = value;
+    }
+    ::setenv("LOCALAPPDATA", (root_ / "Local").c_str(), 1);
+#endif
+  }
+  ~LocalAppDataFolder() {
+#ifdef _WIN32
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", old_ ? old_->c_str() : nullptr);
+#else
+    if (old_) {
+      ::setenv("LOCALAPPDATA", old_->c_str(), 1);
+    } else {
+      ::unsetenv("LOCALAPPDATA");
+    }
+#endif
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // The value set: a folder that does not exist yet, nor does its parent.
+  std::string base() const {
+    return utf8(root_ / "Local");
+  }
+
+ private:
+  fs::path root_;
+  std::optional<fs::path::string_type> old_;
+};
+
+TEST(StoreLocation, UsesTheProcessLocalAppDataOnTheRealDisk) {
+  LocalAppDataFolder localAppData;
+  const std::string sep(systemFileSystem().separator());
+  VirtualLoop loop;
+  WorkerPool workers(1);
+  Store store(loop, workers, systemFileSystem());
+  Task<void> saved = store.save(Json{{"interval", 5}});
+  ASSERT_TRUE(loop.runUntil([&] { return saved.done(); }));
+  EXPECT_NO_THROW(resultOf(saved));
+  EXPECT_EQ(contentsOf(localAppData.base() + sep + "Tallowin" + sep + "settings.json"),
+            R"({"interval":5})");
+}
+
+TEST_F(StoreTest, LoadWithoutAFileGivesAnEmptyObjectAndCreatesNoFile) {
+  EXPECT_EQ(load(), Json::object());
+  EXPECT_TRUE(fs::is_directory(pathOf(folder)));
+  EXPECT_TRUE(folderContents().empty());
+  // Nothing to keep aside at the next save either.
+  save(kDocument);
+  EXPECT_EQ(folderContents(), std::set<std::string>{"settings.json"});
+}
+
+TEST_F(StoreTest, LoadNeverFailsWhenTheFolderOrFileCannotBeReached) {
+  struct Case {
+    const char* failing;
+    bool keepsOriginal;  // the file may be there: keep it before replacing it
+  };
+  for (const Case& c : std::vector<Case>{{"createDirectories", false}, {"readFile", true}}) {
+    SCOPED_TRACE(c.failing);
+    putFile(settings, "{\"interval\":5}");
+    files.fail(c.failing);
+    EXPECT_EQ(load(), Json::object());
+    save(kDocument);
+    EXPECT_EQ(exists(backup), c.keepsOriginal);
+    fs::remove(pathOf(backup));
+  }
+}
+
+TEST_F(StoreTest, AnUnreadableFileGivesAnEmptyObjectAndIsKeptAsBackupAtTheNextSave) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"array", "[]"},
+      {"string", "\"x\""},
+      {"null", "null"},
+      {"number", "42"},
+      {"cut off", "{\"interval\":10,\"targets\":["},
+      {"trailing comma", "{\"interval\":10,}"},
+      {"not UTF-8", "{\"path\":\"\xff\xfe\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pathOf(backup));
+    putFile(settings, c.text);
+    EXPECT_EQ(load(), Json::object());
+    save(kDocument);
+    EXPECT_EQ(contentsOf(backup), c.text);
+    EXPECT_EQ(contentsOf(settings), encodeCompact(kDocument));
+    // Kept once: a later save leaves the backup alone.
+    save(Json{{"interval", 60}});
+    EXPECT_EQ(contentsOf(backup), c.text);
+  }
+}
+
+TEST_F(StoreTest, AValidObjectLoadsWithAllKeysInFileOrder) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;  // compact
+  };
+  const std::vector<Case> cases = {
+      {"unknown keys kept in order",
+       R"({"zeta":1,"targets":[{"size":-1,"path":"a"}],"alpha":{"y":2,"x":null},"interval":10})",
+       R"({"zeta":1,"targets":[{"size":-1,"path":"a"}],"alpha":{"y":2,"x":null},"interval":10})"},
+      {"white space and non-ASCII", "{ \"path\" : \"\\\\\\\\srv\\\\共有\" ,\n\"sound\":true }\n",
+       R"({"path":"\\\\srv\\共有","sound":true})"},
+      {"empty object", "{}", "{}"},
+      {"byte-order mark", "\xEF\xBB\xBF{\"interval\":5}", R"({"interval":5})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    putFile(settings, c.text);
+    EXPECT_EQ(encodeCompact(load()), c.expected);
+    // A readable file is not kept aside.
+    save(kDocument);
+    EXPECT_FALSE(exists(backup));
+  }
+}
+
+TEST_F(StoreTest, SaveWritesExactlyTheCompactTextAndLeavesNoTemporaryFile) {
+  putFile(settings, "previous");
+  putFile(temporary, std::string(500, 'x'));  // left behind by an earlier failed save
+  save(kDocument);
+  EXPECT_EQ(contentsOf(settings),
+            R"({"interval":30,"sound":false,"targets":[{"path":"\\\\srv\\共有\\報告.xlsx",)"
+            R"("enabled":true,"modified":"2024-05-01T09:30:00.123","size":2048}]})");
+  EXPECT_EQ(folderContents(), std::set<std::string>{"settings.json"});
+}
+
+TEST_F(StoreTest, SaveRecreatesAMissingSettingsFolder) {
+  save(Json{{"interval", 5}});
+  fs::remove_all(pathOf(folder));
+  save(Json{{"interval", 10}});
+  EXPECT_EQ(contentsOf(settings), R"({"interval":10})");
+}
+
+TEST_F(StoreTest, AFailedStepFailsTheSaveAndLeavesTheSettingsFileAlone) {
+  struct Case {
+    const char* failing;
+    bool temporaryWritten;
+  };
+  const std::vector<Case> cases = {
+      {"createDirectories", false},
+      {"writeFileFlushed", false},
+      {"replaceFile", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    fs::remove(pathOf(temporary));
+    putFile(settings, "{\"interval\":10}");
+    files.fail(c.failing);
+    EXPECT_THROW(save(kDocument), FileSystemError);
+    EXPECT_EQ(contentsOf(settings), "{\"interval\":10}");
+    EXPECT_EQ(exists(temporary), c.temporaryWritten);
+    if (c.temporaryWritten) {
+      EXPECT_EQ(contentsOf(temporary), encodeCompact(kDocument));
+    }
+    // The next save goes through and takes the temporary file with it.
+    save(Json{{"interval", 60}});
+    EXPECT_EQ(contentsOf(settings), R"({"interval":60})");
+    EXPECT_FALSE(exists(temporary));
+  }
+}
+
+TEST_F(StoreTest, AFailedBackupCopyIsRetriedBeforeTheOriginalIsReplaced) {
+  putFile(settings, "not json");
+  EXPECT_EQ(load(), Json::object());
+  files.fail("copyFile");
+  EXPECT_THROW(save(kDocument), FileSystemError);
+  EXPECT_EQ(contentsOf(settings), "not json");
+  save(kDocument);
+  EXPECT_EQ(contentsOf(backup), "not json");
+  EXPECT_EQ(contentsOf(settings), encodeCompact(kDocument));
+}
+
+TEST_F(StoreTest, KeepOriginalOnRequestCopiesEvenAReadableFile) {
+  putFile(settings, R"({"interval":"ten"})");
+  EXPECT_EQ(encodeCompact(load()), R"({"interval":"ten"})");
+  store.keepOriginalBeforeNextSave();
+  save(kDocument);
+  EXPECT_EQ(contentsOf(backup), R"({"interval":"ten"})");
+}
+
+TEST_F(StoreTest, OverlappingSavesRunInCallOrderAndTheLastDocumentWins) {
+  putFile(settings, "{}");
+  files.fail("replaceFile");  // the first save fails: the others still get their turn
+  Json document = {{"interval", 1}};
+  std::vector<Task<void>> saves;
+  for (int interval : {1, 2, 3}) {
+    document["interval"] = interval;
+    saves.push_back(store.save(document));  // the state at the call
+  }
+  document["interval"] = 4;  // later changes are not part of any save
+  ASSERT_TRUE(loop.runUntil([&] { return saves[0].done() && saves[1].done() && saves[2].done(); }));
+  EXPECT_THROW(resultOf(saves[0]), FileSystemError);
+  EXPECT_NO_THROW(resultOf(saves[1]));
+  EXPECT_NO_THROW(resultOf(saves[2]));
+  EXPECT_EQ(contentsOf(settings), R"({"interval":3})");
+  EXPECT_FALSE(exists(temporary));
+
+  // Each save ran all its steps before the next one began.
+  std::vector<std::string> expected;
+  for (int interval : {1, 2, 3}) {
+    expected.push_back("createDirectories " + folder);
+    expected.push_back("writeFileFlushed " + temporary +
+                       " {\"interval\":" + std::to_string(interval) + "}");
+    expected.push_back("replaceFile " + temporary + " " + settings);
+  }
+  EXPECT_EQ(files.calls(), expected);
+}
