@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace tallowin::app {
 
@@ -12,6 +14,14 @@ class JsonTypeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The value of `key` in `object`, or nullptr when the key is missing or null: both mean "take the
+// default" in the settings document.
+const Json* presentValue(const Json& object, const char* key);
+
+// The value as a signed 64-bit integer; none for a number with fraction or exponent (10.0 is not
+// an integer), for one out of range, and for anything that is not a number.
+std::optional<std::int64_t> integerValue(const Json& value);
 
 // Compact JSON text: no white space between tokens, every non-ASCII character written as itself,
 // only what JSON requires escaped.

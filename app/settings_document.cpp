@@ -1,33 +1,9 @@
 #include "app/settings_document.h"
 
-#include <limits>
 #include <optional>
 
 namespace tallowin::app {
 namespace {
-
-const Json* present(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) {
-    return nullptr;
-  }
-  return &*it;
-}
-
-// A JSON integer that fits a signed 64-bit value; 10.0 is not one.
-std::optional<std::int64_t> asInt64(const Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(u);
-  }
-  if (value.is_number_integer()) {
-    return value.get<std::int64_t>();
-  }
-  return std::nullopt;
-}
 
 // Reads a target leniently: no valid path means no target; every other field that does not read
 // takes its default. Each field is tried on its own through Target::fromJson, so both readings
@@ -37,7 +13,7 @@ std::optional<Target> readTargetLeniently(const Json& element, bool& complete) {
     complete = false;
     return std::nullopt;
   }
-  const Json* path = present(element, "path");
+  const Json* path = presentValue(element, "path");
   if (path == nullptr || !path->is_string()) {
     complete = false;
     return std::nullopt;
@@ -45,7 +21,7 @@ std::optional<Target> readTargetLeniently(const Json& element, bool& complete) {
   Json readable = Json::object();
   readable["path"] = *path;
   for (const char* key : {"enabled", "modified", "size"}) {
-    const Json* value = present(element, key);
+    const Json* value = presentValue(element, key);
     if (value == nullptr) {
       continue;
     }
@@ -82,20 +58,20 @@ Settings readDocument(const Json& document) {
     throw JsonTypeError("settings: the document is not an object");
   }
   Settings settings;
-  if (const Json* interval = present(document, "interval")) {
-    const std::optional<std::int64_t> value = asInt64(*interval);
+  if (const Json* interval = presentValue(document, "interval")) {
+    const std::optional<std::int64_t> value = integerValue(*interval);
     if (!value) {
       throw JsonTypeError("settings: \"interval\" is not an integer");
     }
     settings.interval = *value;
   }
-  if (const Json* sound = present(document, "sound")) {
+  if (const Json* sound = presentValue(document, "sound")) {
     if (!sound->is_boolean()) {
       throw JsonTypeError("settings: \"sound\" is not a boolean");
     }
     settings.sound = sound->get<bool>();
   }
-  if (const Json* targets = present(document, "targets")) {
+  if (const Json* targets = presentValue(document, "targets")) {
     if (!targets->is_array()) {
       throw JsonTypeError("settings: \"targets\" is not an array");
     }
@@ -113,21 +89,21 @@ LenientReading readDocumentLeniently(const Json& document) {
     return reading;
   }
   Settings& settings = reading.settings;
-  if (const Json* interval = present(document, "interval")) {
-    if (const std::optional<std::int64_t> value = asInt64(*interval)) {
+  if (const Json* interval = presentValue(document, "interval")) {
+    if (const std::optional<std::int64_t> value = integerValue(*interval)) {
       settings.interval = *value;
     } else {
       reading.complete = false;
     }
   }
-  if (const Json* sound = present(document, "sound")) {
+  if (const Json* sound = presentValue(document, "sound")) {
     if (sound->is_boolean()) {
       settings.sound = sound->get<bool>();
     } else {
       reading.complete = false;
     }
   }
-  if (const Json* targets = present(document, "targets")) {
+  if (const Json* targets = presentValue(document, "targets")) {
     if (!targets->is_array()) {
       reading.complete = false;
       return reading;

@@ -1,18 +1,9 @@
 #include "app/target.h"
 
-#include <limits>
+#include <optional>
 
 namespace tallowin::app {
 namespace {
-
-// The value of `key`, or nullptr when the key is missing or null: both mean "take the default".
-const Json* present(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) {
-    return nullptr;
-  }
-  return &*it;
-}
 
 [[noreturn]] void wrongType(const char* key, const char* expected) {
   throw JsonTypeError(std::string("target: \"") + key + "\" is not " + expected);
@@ -25,35 +16,30 @@ Target Target::fromJson(const Json& object) {
     throw JsonTypeError("target: not an object");
   }
   Target target;
-  const Json* path = present(object, "path");
+  const Json* path = presentValue(object, "path");
   if (path == nullptr || !path->is_string()) {
     wrongType("path", "a string");
   }
   target.path = path->get<std::string>();
 
-  if (const Json* enabled = present(object, "enabled")) {
+  if (const Json* enabled = presentValue(object, "enabled")) {
     if (!enabled->is_boolean()) {
       wrongType("enabled", "a boolean");
     }
     target.enabled = enabled->get<bool>();
   }
-  if (const Json* modified = present(object, "modified")) {
+  if (const Json* modified = presentValue(object, "modified")) {
     if (!modified->is_string()) {
       wrongType("modified", "a string");
     }
     target.modified = DateTime::parseIso8601(modified->get_ref<const std::string&>());
   }
-  if (const Json* size = present(object, "size")) {
-    // Integers only: 10.0 is a float to the parser. Large positive numbers come as unsigned.
-    if (size->is_number_unsigned()) {
-      if (size->get<std::uint64_t>() >
-          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        wrongType("size", "a signed 64-bit integer");
-      }
-    } else if (!size->is_number_integer()) {
-      wrongType("size", "an integer");
+  if (const Json* size = presentValue(object, "size")) {
+    const std::optional<std::int64_t> value = integerValue(*size);
+    if (!value) {
+      wrongType("size", "a signed 64-bit integer");
     }
-    target.size = size->get<std::int64_t>();
+    target.size = *value;
   }
   return target;
 }

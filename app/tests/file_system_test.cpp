@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/utf8_paths.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -33,15 +35,6 @@ using tallowin::app::systemFileSystem;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-fs::path pathOf(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 std::string contentsOf(const std::string& path) {
   std::ifstream in(pathOf(path), std::ios::binary);

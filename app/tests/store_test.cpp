@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/utf8_paths.h"
 #include "runtime/tests/test_support.h"
 #include "runtime/virtual_loop.h"
 #include "runtime/worker_pool.h"
@@ -40,15 +41,6 @@ using tallowin::runtime::WorkerPool;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-fs::path pathOf(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 bool exists(const std::string& path) {
   return fs::exists(pathOf(path));
