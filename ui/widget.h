@@ -1,0 +1,200 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/canvas.h"
+#include "ui/constraints.h"
+#include "ui/flex_layout.h"
+#include "ui/geometry.h"
+#include "ui/icons.h"
+#include "ui/text.h"
+#include "ui/theme.h"
+
+namespace tallowin::ui {
+
+class Widget;
+using WidgetPtr = std::shared_ptr<Widget>;
+
+// What widgets use during one frame: the theme, the text engine and the display scale. Widgets
+// lay out in logical pixels; painting multiplies by `scale` to reach device pixels.
+struct FrameContext {
+  const Theme& theme;
+  const TextEngine& text;
+  float scale = 1;
+
+  float px(float logical) const { return logical * scale; }
+  Rect px(const Rect& r) const {
+    return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+  }
+};
+
+// A node of the tree that a screen's build function returns for one frame. The tree is made
+// afresh from the application's state at every redraw, so a widget keeps its layout results
+// (its size and its children's offsets) only for the frame it was made for.
+class Widget {
+ public:
+  virtual ~Widget() = default;
+
+  // Chooses a size within the constraints and places the children. Logical pixels.
+  virtual Size layout(FrameContext& context, const BoxConstraints& constraints) = 0;
+  // Paints this widget and its children with its top-left corner at `origin` (logical pixels).
+  virtual void paint(FrameContext& context, Canvas& canvas, Point origin) const;
+  // Calls `visit` with each child and its offset from this widget's top-left corner.
+  virtual void forEachChild(const std::function<void(const Widget&, Point)>& visit) const;
+
+  Size size() const { return size_; }
+
+ protected:
+  Size size_;
+};
+
+// A widget with at most one child, laid out inside it at an offset.
+class SingleChildWidget : public Widget {
+ public:
+  explicit SingleChildWidget(WidgetPtr child) : child_(std::move(child)) {}
+  void forEachChild(const std::function<void(const Widget&, Point)>& visit) const override;
+
+ protected:
+  WidgetPtr child_;
+  Point childOffset_;
+};
+
+// A fixed size (either dimension may be left to the child or the constraints).
+class SizedBox final : public SingleChildWidget {
+ public:
+  SizedBox(float width, float height, WidgetPtr child = nullptr)
+      : SingleChildWidget(std::move(child)), width_(width), height_(height) {}
+  Size layout(FrameContext& context, const BoxConstraints& constraints) override;
+
+ private:
+  float width_;   // kUnbounded: as wide as allowed; negative: the child's width
+  float height_;  // likewise
+};
+
+// Space around a child.
+class Padding final : public SingleChildWidget {
+ public:
+  Padding(EdgeInsets insets, WidgetPtr child)
+      : SingleChildWidget(std::move(child)), insets_(insets) {}
+  Size layout(FrameContext& context, const BoxConstraints& constraints) override;
+
+ private:
+  EdgeInsets insets_;
+};
+
+// Places a child within all the space it is given (Alignment::center() centres it).
+class Align final : public SingleChildWidget {
+ public:
+  Align(Alignment alignment, WidgetPtr child)
+      : SingleChildWidget(std::move(child)), alignment_(alignment) {}
+  Size layout(FrameContext& context, const BoxConstraints& constraints) override;
+
+ private:
+  Alignment alignment_;
+};
+
+// A background behind a child: colour, rounded corners and an optional border.
+struct BoxDecoration {
+  Color color{0, 0, 0, 0};
+  float radius = 0;
+  Color borderColor{0, 0, 0, 0};
+  float borderWidth = 0;
+};
+
+class DecoratedBox final : public SingleChildWidget {
+ public:
+  DecoratedBox(BoxDecoration decoration, WidgetPtr child)
+      : SingleChildWidget(std::move(child)), decoration_(decoration) {}
+  Size layout(FrameContext& context, const BoxConstraints& constraints) override;
+  void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
+
+ private:
+  BoxDecoration decoration_;
+};
+
+// A row or a column. A child wrapped in Expanded takes a share of the free space.
+class Flex final : public Widget {
+ public:
+  Flex(FlexOptions options, std::vector<WidgetPtr> children)
+      : options_(options), children_(std::move(children)) {}
+  Size layout(FrameContext& context, const BoxConstraints& constraints) override;
+  void forEachChild(const std::function<void(const Widget&, Point)>& visit) const override;
+
+ private:
+  FlexOptions options_;
+  std::vector<WidgetPtr> children_;
+  std::vector<Point> offsets_;
+};
+
+// Marks a child of a row or column as flexible.
+class Expanded final : public SingleChildWidget {
+ public:
+  explicit Expanded(WidgetPtr child, int flex = 1)
+      : SingleChildWidget(std::move(child)), flex_(flex) {}
+  Size layout(FrameContext& context, const BoxConstraints& constraints) override;
+  int flex() const { return flex_; }
+
+ private:
+  int flex_;
+};
+
+// Children left to right in runs that wrap.
+class Wrap final : public Widget {
+ public:
+  Wrap(float spacing, float runSpacing, std::vector<WidgetPtr> children)
+      : spacing_(spacing), runSpacing_(runSpacing), children_(std::move(children)) {}
+  Size layout(FrameContext& context, const BoxConstraints& constraints) override;
+  void forEachChild(const std::function<void(const Widget&, Point)>& visit) const override;
+
+ private:
+  float spacing_;
+  float runSpacing_;
+  std::vector<WidgetPtr> children_;
+  std::vector<Point> offsets_;
+};
+
+// Text in one style, broken into lines to fit; with maxLines, the last line ends in "…".
+class Text final : public Widget {
+ public:
+  Text(std::string text, TextStyle style, int maxLines = 0)
+      : text_(std::move(text)), style_(style), maxLines_(maxLines) {}
+  Size layout(FrameContext& context, const BoxConstraints& constraints) override;
+  void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
+
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  TextStyle style_;  // sizes in logical pixels
+  int maxLines_;
+  TextLayout layout_;  // in device pixels
+};
+
+// A vector icon in a square of `size` logical pixels.
+class IconView final : public Widget {
+ public:
+  IconView(Icon icon, Color color, float size = 24) : icon_(icon), color_(color), extent_(size) {}
+  Size layout(FrameContext& context, const BoxConstraints& constraints) override;
+  void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
+
+ private:
+  Icon icon_;
+  Color color_;
+  float extent_;
+};
+
+// Lays out `root` to fill `pixmap` at `scale` and paints it over a cleared background.
+void renderFrame(Widget& root, const Theme& theme, const TextEngine& text, float scale,
+                 Pixmap& pixmap);
+
+// Shorthands for building trees.
+template <typename T, typename... Args>
+WidgetPtr make(Args&&... args) {
+  return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+}  // namespace tallowin::ui
