@@ -158,10 +158,68 @@ Size IconView::layout(FrameContext&, const BoxConstraints& constraints) {
   return size_;
 }
 
+Semantics IconView::semantics() const {
+  return {Role::Icon, {}, true, std::nullopt};
+}
+
 void IconView::paint(FrameContext& context, Canvas& canvas, Point origin) const {
   const float side = std::min(size_.width, size_.height);
   const Point corner{origin.x + (size_.width - side) / 2, origin.y + (size_.height - side) / 2};
   paintIcon(canvas, icon_, context.px(Rect{corner.x, corner.y, side, side}), color_);
+}
+
+namespace {
+
+void collectSemantics(const Widget& widget, Point origin, SemanticNode& into) {
+  widget.forEachChild([&](const Widget& child, Point offset) {
+    const Point at{origin.x + offset.x, origin.y + offset.y};
+    Semantics meaning = child.semantics();
+    if (meaning.role == Role::None) {
+      collectSemantics(child, at, into);
+      return;
+    }
+    SemanticNode node{
+        std::move(meaning), {at.x, at.y, child.size().width, child.size().height}, {}};
+    collectSemantics(child, at, node);
+    into.children.push_back(std::move(node));
+  });
+}
+
+bool collectHits(const Widget& widget, Point origin, Point point,
+                 std::vector<const Widget*>& path) {
+  const Rect bounds{origin.x, origin.y, widget.size().width, widget.size().height};
+  if (!bounds.contains(point)) {
+    return false;
+  }
+  path.push_back(&widget);
+  // The last child that contains the point: children painted later lie on top.
+  std::vector<std::pair<const Widget*, Point>> children;
+  widget.forEachChild([&](const Widget& child, Point offset) {
+    children.emplace_back(&child, Point{origin.x + offset.x, origin.y + offset.y});
+  });
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (collectHits(*it->first, it->second, point, path)) {
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+SemanticNode semanticTree(const Widget& root) {
+  SemanticNode node{root.semantics(), {0, 0, root.size().width, root.size().height}, {}};
+  if (node.semantics.role == Role::None) {
+    node.semantics.role = Role::Group;
+  }
+  collectSemantics(root, {0, 0}, node);
+  return node;
+}
+
+std::vector<const Widget*> hitTest(const Widget& root, Point point) {
+  std::vector<const Widget*> path;
+  collectHits(root, {0, 0}, point, path);
+  return path;
 }
 
 void renderFrame(Widget& root, const Theme& theme, const TextEngine& text, float scale,

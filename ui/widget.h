@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,24 @@ namespace tallowin::ui {
 
 class Widget;
 using WidgetPtr = std::shared_ptr<Widget>;
+
+// What a widget means to someone who cannot see it: for tests, and later for screen readers.
+enum class Role { None, Text, Button, Switch, Icon, Group };
+
+struct Semantics {
+  Role role = Role::None;
+  std::string label;
+  bool enabled = true;
+  std::optional<bool> checked;  // switches
+};
+
+// One node of the semantic view: a widget that means something, where it is on the screen
+// (logical pixels) and the meaningful widgets inside it.
+struct SemanticNode {
+  Semantics semantics;
+  Rect bounds;
+  std::vector<SemanticNode> children;
+};
 
 // What widgets use during one frame: the theme, the text engine and the display scale. Widgets
 // lay out in logical pixels; painting multiplies by `scale` to reach device pixels.
@@ -45,6 +64,9 @@ class Widget {
   virtual void paint(FrameContext& context, Canvas& canvas, Point origin) const;
   // Calls `visit` with each child and its offset from this widget's top-left corner.
   virtual void forEachChild(const std::function<void(const Widget&, Point)>& visit) const;
+
+  // What this widget means; Role::None for widgets that only arrange or decorate.
+  virtual Semantics semantics() const { return {}; }
 
   Size size() const { return size_; }
 
@@ -166,6 +188,7 @@ class Text final : public Widget {
   void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
 
   const std::string& text() const { return text_; }
+  Semantics semantics() const override { return {Role::Text, text_, true, std::nullopt}; }
 
  private:
   std::string text_;
@@ -180,12 +203,21 @@ class IconView final : public Widget {
   IconView(Icon icon, Color color, float size = 24) : icon_(icon), color_(color), extent_(size) {}
   Size layout(FrameContext& context, const BoxConstraints& constraints) override;
   void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
+  Semantics semantics() const override;
 
  private:
   Icon icon_;
   Color color_;
   float extent_;
 };
+
+// The semantic view of a laid-out tree: widgets without meaning are left out, their meaningful
+// descendants move up to the nearest meaningful ancestor. The root node stands for the whole tree.
+SemanticNode semanticTree(const Widget& root);
+
+// The widgets under `point` (logical pixels), from the root down to the deepest one; the later
+// child wins where siblings overlap, as it is painted on top. Empty when the point is outside.
+std::vector<const Widget*> hitTest(const Widget& root, Point point);
 
 // Lays out `root` to fill `pixmap` at `scale` and paints it over a cleared background.
 void renderFrame(Widget& root, const Theme& theme, const TextEngine& text, float scale,

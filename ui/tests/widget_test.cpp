@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 using namespace tallowin::ui;
@@ -127,4 +128,40 @@ TEST_F(Widgets, SampleScreenLaysOutAndRendersAtEveryScale) {
     EXPECT_TRUE(pixmap.writePng("widgets_sample_" + std::to_string(static_cast<int>(scale * 100)) +
                                 ".png"));
   }
+}
+
+TEST_F(Widgets, SemanticViewAndHitTestFollowTheLaidOutTree) {
+  WidgetPtr screen = sampleScreen();
+  FrameContext context{theme, text, 1};
+  screen->layout(context, BoxConstraints::tight({640, 360}));
+
+  const SemanticNode root = semanticTree(*screen);
+  EXPECT_EQ(root.semantics.role, Role::Group);
+  EXPECT_EQ(root.bounds, (Rect{0, 0, 640, 360}));
+  std::vector<std::string> texts;
+  const SemanticNode* gear = nullptr;
+  std::function<void(const SemanticNode&)> walk = [&](const SemanticNode& node) {
+    if (node.semantics.role == Role::Text) {
+      texts.push_back(node.semantics.label);
+    }
+    if (node.semantics.role == Role::Icon && node.bounds.x > 500) {
+      gear = &node;
+    }
+    for (const SemanticNode& child : node.children) {
+      walk(child);
+    }
+  };
+  walk(root);
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[0], "共有ファイル監視");
+  EXPECT_EQ(texts[1], "ファイルを追加");
+  ASSERT_NE(gear, nullptr);
+  EXPECT_FLOAT_EQ(gear->bounds.right(), 640 - 16);  // the header's end padding
+
+  const Point onGear{gear->bounds.x + 12, gear->bounds.y + 12};
+  const std::vector<const Widget*> hits = hitTest(*screen, onGear);
+  ASSERT_FALSE(hits.empty());
+  EXPECT_EQ(hits.front(), screen.get());
+  EXPECT_EQ(hits.back()->semantics().role, Role::Icon);
+  EXPECT_TRUE(hitTest(*screen, {700, 10}).empty());
 }
