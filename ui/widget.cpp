@@ -4,6 +4,21 @@
 
 namespace tallowin::ui {
 
+bool InteractionState::isHovered(const std::string& id) const {
+  return !id.empty() && std::find(hovered.begin(), hovered.end(), id) != hovered.end();
+}
+
+void assignIdentities(Widget& widget, const std::string& id) {
+  widget.id_ = id;
+  int index = 0;
+  widget.forEachChild([&](const Widget& child, Point) {
+    // Children are owned by their parent; the walk gives them identities in place.
+    const std::string step = child.key.empty() ? std::to_string(index) : "#" + child.key;
+    assignIdentities(const_cast<Widget&>(child), id + step + "/");
+    ++index;
+  });
+}
+
 void Widget::paint(FrameContext& context, Canvas& canvas, Point origin) const {
   forEachChild([&](const Widget& child, Point offset) {
     child.paint(context, canvas, {origin.x + offset.x, origin.y + offset.y});

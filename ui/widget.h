@@ -38,12 +38,29 @@ struct SemanticNode {
   std::vector<SemanticNode> children;
 };
 
-// What widgets use during one frame: the theme, the text engine and the display scale. Widgets
-// lay out in logical pixels; painting multiplies by `scale` to reach device pixels.
+// The pointer and keyboard state that survives rebuilds, by widget identity: which widget the
+// pointer is over, which one it pressed, which one has the keyboard focus (and whether the focus
+// came from the keyboard, which is when its ring shows).
+struct InteractionState {
+  std::vector<std::string> hovered;  // identities under the pointer, root first
+  std::string hoveredInteractive;    // the deepest interactive one of those
+  std::string pressed;
+  std::string focused;
+  bool focusVisible = false;
+
+  bool isHovered(const std::string& id) const;
+  bool isPressed(const std::string& id) const { return !id.empty() && pressed == id; }
+  bool isFocused(const std::string& id) const { return !id.empty() && focused == id; }
+};
+
+// What widgets use during one frame: the theme, the text engine, the display scale and the
+// interaction state. Widgets lay out in logical pixels; painting multiplies by `scale` to reach
+// device pixels.
 struct FrameContext {
   const Theme& theme;
   const TextEngine& text;
   float scale = 1;
+  const InteractionState* interaction = nullptr;
 
   float px(float logical) const { return logical * scale; }
   Rect px(const Rect& r) const {
@@ -68,11 +85,29 @@ class Widget {
   // What this widget means; Role::None for widgets that only arrange or decorate.
   virtual Semantics semantics() const { return {}; }
 
+  // Interaction: a widget that reacts to the pointer and the keyboard answers true, can take the
+  // focus, and is activated by a click, Enter or Space.
+  virtual bool interactive() const { return false; }
+  virtual void activate() {}
+
   Size size() const { return size_; }
+
+  // Set by the toolkit: the widget's place in the tree (its key, or its index, under its
+  // parent's identity). Interaction state is kept by identity across rebuilds.
+  const std::string& id() const { return id_; }
+  // An explicit identity under the parent, for children whose position may change.
+  std::string key;
 
  protected:
   Size size_;
+
+ private:
+  friend void assignIdentities(Widget& widget, const std::string& id);
+  std::string id_;
 };
+
+// Gives every widget of a laid-out tree its identity; the root's is "/".
+void assignIdentities(Widget& widget, const std::string& id = "/");
 
 // A widget with at most one child, laid out inside it at an offset.
 class SingleChildWidget : public Widget {

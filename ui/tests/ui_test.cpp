@@ -1,0 +1,121 @@
+#include "ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ui/button.h"
+
+using namespace tallowin::ui;
+
+namespace {
+
+std::string fontPath() {
+  if (const char* path = std::getenv("TALLOWIN_TEST_FONT")) {
+    return path;
+  }
+#ifdef _WIN32
+  return "Z:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+#else
+  return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+#endif
+}
+
+// Two buttons in a row at (16, 16), each counting its presses.
+class Interaction : public ::testing::TestWithParam<float> {
+ protected:
+  Interaction()
+      : ui(
+            theme, Font::fromFile(fontPath()), [this] { return build(); },
+            [this] { ++scheduled; }) {}
+
+  WidgetPtr build() {
+    FlexOptions row;
+    row.mainSize = MainAxisSize::Min;
+    row.spacing = 8;
+    std::vector<WidgetPtr> buttons{
+        make<Button>(ButtonKind::Filled, "ファイルを追加", Icon::Plus, [this] { ++added; }),
+        make<Button>(ButtonKind::Outlined, "監視停止", std::nullopt, [this] { ++stopped; })};
+    return make<Align>(Alignment::topLeft(),
+                       make<Padding>(EdgeInsets::all(16), make<Flex>(row, std::move(buttons))));
+  }
+
+  float scale() const { return GetParam(); }
+  Point device(float x, float y) const { return {x * scale(), y * scale()}; }
+  Color pixelAt(float x, float y) {
+    return ui.pixmap().colorAt(static_cast<int>(x * scale()), static_cast<int>(y * scale()));
+  }
+  // A point on the first button's container, away from its label, and one on the second.
+  Point onFirst() const { return {24, 36}; }
+  Point onSecond() const {
+    const SemanticNode tree = ui.semantics();
+    const Rect b = tree.children.at(1).bounds;
+    return {b.x + 8, b.y + 20};
+  }
+
+  Theme theme = Theme::light(Color::rgb(0x1e6fd9));
+  int scheduled = 0;
+  int added = 0;
+  int stopped = 0;
+  Ui ui;
+};
+
+}  // namespace
+
+TEST_P(Interaction, FramesAreMadeOnlyWhenRequestedAndScheduledOnce) {
+  EXPECT_FALSE(ui.frameRequested());
+  ui.resize(static_cast<int>(480 * scale()), static_cast<int>(120 * scale()), scale());
+  ui.requestRedraw();
+  EXPECT_EQ(scheduled, 1);
+  ui.renderFrame();
+  EXPECT_FALSE(ui.frameRequested());
+  ui.pointerMove(device(400, 100));  // over nothing that changes
+  EXPECT_FALSE(ui.frameRequested());
+  EXPECT_EQ(ui.cursor(), Cursor::Arrow);
+}
+
+TEST_P(Interaction, HoverPressAndClickActivateOnlyWhenReleasedOverTheSameButton) {
+  ui.resize(static_cast<int>(480 * scale()), static_cast<int>(120 * scale()), scale());
+  ui.renderFrame();
+  const Color idle = pixelAt(onFirst().x, onFirst().y);
+  EXPECT_EQ(idle, theme.colors.primary);
+
+  ui.pointerMove(device(onFirst().x, onFirst().y));
+  EXPECT_TRUE(ui.frameRequested());
+  EXPECT_EQ(ui.cursor(), Cursor::Hand);
+  ui.renderFrame();
+  const Color hovered = pixelAt(onFirst().x, onFirst().y);
+  EXPECT_NE(hovered, idle);
+  EXPECT_EQ(hovered, blend(theme.colors.primary, theme.colors.onPrimary, theme.hoverOpacity));
+
+  ui.pointerDown(device(onFirst().x, onFirst().y));
+  ui.pointerUp(device(onFirst().x, onFirst().y));
+  EXPECT_EQ(added, 1);
+
+  ui.pointerDown(device(onFirst().x, onFirst().y));
+  ui.pointerMove(device(onSecond().x, onSecond().y));
+  ui.pointerUp(device(onSecond().x, onSecond().y));
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(stopped, 0);
+}
+
+TEST_P(Interaction, TabMovesAVisibleFocusAndEnterActivates) {
+  ui.resize(static_cast<int>(480 * scale()), static_cast<int>(120 * scale()), scale());
+  ui.renderFrame();
+  EXPECT_TRUE(ui.keyDown(Key::Tab));
+  ui.renderFrame();
+  // The ring lies 2 to 4 logical pixels outside the button's left edge, at its middle.
+  EXPECT_EQ(pixelAt(16 - 3, 36), theme.colors.primary);
+  EXPECT_TRUE(ui.keyDown(Key::Tab));
+  EXPECT_TRUE(ui.keyDown(Key::Enter));
+  EXPECT_EQ(stopped, 1);
+  EXPECT_TRUE(ui.keyDown(Key::Tab, true));
+  EXPECT_TRUE(ui.keyDown(Key::Space));
+  EXPECT_EQ(added, 1);
+  ui.renderFrame();
+  EXPECT_TRUE(
+      ui.pixmap().writePng("ui_focus_" + std::to_string(static_cast<int>(scale() * 100)) + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Interaction, ::testing::Values(1.0f, 1.5f, 2.0f));

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/canvas.h"
+#include "ui/text.h"
+#include "ui/theme.h"
+#include "ui/widget.h"
+
+namespace tallowin::ui {
+
+enum class Cursor { Arrow, Hand };
+enum class Key { Tab, Enter, Space, Escape };
+
+// The toolkit's side of one window: it builds the widget tree from the application's build
+// function when a frame is due, lays it out, paints it, and turns pointer and keyboard input into
+// hover, press, focus and activation. Nothing is built or painted unless a frame was requested.
+class Ui {
+ public:
+  using Build = std::function<WidgetPtr()>;
+
+  // `scheduleFrame` is called once per requested frame, so the host can arrange for
+  // renderFrame() to run (a paint of the window, for example).
+  Ui(Theme theme, std::shared_ptr<Font> font, Build build,
+     std::function<void()> scheduleFrame = {});
+
+  // The view's size in device pixels and its scale (1 at 96 DPI); requests a frame.
+  void resize(int width, int height, float scale);
+
+  void requestRedraw();
+  bool frameRequested() const { return requested_; }
+  // Builds, lays out and paints the frame.
+  const Pixmap& renderFrame();
+  const Pixmap& pixmap() const { return pixmap_; }
+
+  // Pointer input in device pixels.
+  void pointerMove(Point device);
+  void pointerDown(Point device);
+  void pointerUp(Point device);
+  void pointerLeave();
+  // Returns whether the key was used.
+  bool keyDown(Key key, bool shift = false);
+
+  // The cursor the view should show where the pointer is.
+  Cursor cursor() const;
+  // The semantic view of the last frame.
+  SemanticNode semantics() const;
+  const InteractionState& interaction() const { return interaction_; }
+
+ private:
+  void layoutTree();
+  void updateHover();
+  Widget* find(const std::string& id) const;
+  Widget* deepestInteractiveUnderPointer() const;
+  std::vector<Widget*> focusOrder() const;
+  Point logical(Point device) const { return {device.x / scale_, device.y / scale_}; }
+
+  Theme theme_;
+  TextEngine text_;
+  Build build_;
+  std::function<void()> scheduleFrame_;
+
+  Pixmap pixmap_;
+  float scale_ = 1;
+  bool requested_ = false;
+  WidgetPtr tree_;
+  std::optional<Point> pointer_;  // logical pixels; none while outside the view
+  InteractionState interaction_;
+};
+
+}  // namespace tallowin::ui
