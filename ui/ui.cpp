@@ -28,7 +28,7 @@ void Ui::requestRedraw() {
 
 void Ui::layoutTree() {
   tree_ = build_();
-  FrameContext context{theme_, text_, scale_, &interaction_};
+  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_};
   tree_->layout(context,
                 BoxConstraints::tight({pixmap_.width() / scale_, pixmap_.height() / scale_}));
   assignIdentities(*tree_);
@@ -50,7 +50,7 @@ const Pixmap& Ui::renderFrame() {
   layoutTree();
   pixmap_.clear(theme_.colors.surface);
   Canvas canvas(pixmap_);
-  FrameContext context{theme_, text_, scale_, &interaction_};
+  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_};
   tree_->paint(context, canvas, {0, 0});
   return pixmap_;
 }
@@ -140,6 +140,22 @@ void Ui::pointerUp(Point device) {
   Widget* target = deepestInteractiveUnderPointer();
   if (target && target->id() == pressed) {
     target->activate();
+  }
+}
+
+void Ui::wheel(Point device, float delta) {
+  pointer_ = logical(device);
+  if (!tree_) {
+    return;
+  }
+  // The innermost scrolling widget under the pointer takes the turn; the next layout clamps it.
+  const std::vector<const Widget*> path = hitTest(*tree_, *pointer_);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (const std::string key = (*it)->scrollKey(); !key.empty()) {
+      scrollOffsets_[key] += delta;
+      requestRedraw();
+      return;
+    }
   }
 }
 

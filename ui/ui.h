@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +42,8 @@ class Ui {
   void pointerDown(Point device);
   void pointerUp(Point device);
   void pointerLeave();
+  // A wheel turn over the view, in logical pixels (positive scrolls down), at a device point.
+  void wheel(Point device, float delta);
   // Returns whether the key was used.
   bool keyDown(Key key, bool shift = false);
 
@@ -69,6 +72,7 @@ class Ui {
   WidgetPtr tree_;
   std::optional<Point> pointer_;  // logical pixels; none while outside the view
   InteractionState interaction_;
+  std::map<std::string, float> scrollOffsets_;
 };
 
 }  // namespace tallowin::ui

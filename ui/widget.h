@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,8 @@ struct FrameContext {
   const TextEngine& text;
   float scale = 1;
   const InteractionState* interaction = nullptr;
+  // Scroll offsets by the scrolling widget's key, kept by the toolkit across frames.
+  std::map<std::string, float>* scrollOffsets = nullptr;
 
   float px(float logical) const { return logical * scale; }
   Rect px(const Rect& r) const {
@@ -89,6 +92,8 @@ class Widget {
   // focus, and is activated by a click, Enter or Space.
   virtual bool interactive() const { return false; }
   virtual void activate() {}
+  // A widget that scrolls names the key of its offset; empty for the rest.
+  virtual std::string scrollKey() const { return {}; }
 
   Size size() const { return size_; }
 
