@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/overlay.h"
+
 namespace tallowin::ui {
 
 Ui::Ui(Theme theme, std::shared_ptr<Font> font, Build build, std::function<void()> scheduleFrame)
@@ -28,6 +30,15 @@ void Ui::requestRedraw() {
 
 void Ui::layoutTree() {
   tree_ = build_();
+  topLayer_ = tree_.get();
+  if (!modals_.empty()) {
+    std::vector<WidgetPtr> layers{tree_};
+    for (const Modal& modal : modals_) {
+      layers.push_back(make<ModalBarrier>(modal.build(), [this] { dismissTop(); }));
+    }
+    topLayer_ = layers.back().get();
+    tree_ = make<Stack>(std::move(layers));
+  }
   FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_};
   tree_->layout(context,
                 BoxConstraints::tight({pixmap_.width() / scale_, pixmap_.height() / scale_}));
@@ -143,6 +154,32 @@ void Ui::pointerUp(Point device) {
   }
 }
 
+void Ui::showModal(Build build, std::function<void()> onDismissed) {
+  modals_.push_back({std::move(build), std::move(onDismissed)});
+  // The focus moves into the new layer at the next Tab.
+  interaction_.focused.clear();
+  requestRedraw();
+}
+
+void Ui::closeModal() {
+  if (!modals_.empty()) {
+    modals_.pop_back();
+    interaction_.focused.clear();
+    requestRedraw();
+  }
+}
+
+void Ui::dismissTop() {
+  if (modals_.empty()) {
+    return;
+  }
+  std::function<void()> onDismissed = std::move(modals_.back().onDismissed);
+  closeModal();
+  if (onDismissed) {
+    onDismissed();
+  }
+}
+
 void Ui::wheel(Point device, float delta) {
   pointer_ = logical(device);
   if (!tree_) {
@@ -165,12 +202,12 @@ std::vector<Widget*> Ui::focusOrder() const {
     return order;
   }
   std::function<void(const Widget&)> walk = [&](const Widget& widget) {
-    if (widget.interactive()) {
+    if (widget.interactive() && widget.focusable()) {
       order.push_back(const_cast<Widget*>(&widget));
     }
     widget.forEachChild([&](const Widget& child, Point) { walk(child); });
   };
-  walk(*tree_);
+  walk(*topLayer_);
   return order;
 }
 
@@ -204,13 +241,18 @@ bool Ui::keyDown(Key key, bool shift) {
       }
       return false;
     case Key::Escape:
-      return false;
+      if (modals_.empty()) {
+        return false;
+      }
+      dismissTop();
+      return true;
   }
   return false;
 }
 
 Cursor Ui::cursor() const {
-  return deepestInteractiveUnderPointer() ? Cursor::Hand : Cursor::Arrow;
+  const Widget* target = deepestInteractiveUnderPointer();
+  return target && target->focusable() ? Cursor::Hand : Cursor::Arrow;
 }
 
 SemanticNode Ui::semantics() const {

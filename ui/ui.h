@@ -32,6 +32,13 @@ class Ui {
   void resize(int width, int height, float scale);
 
   void requestRedraw();
+
+  // Shows a modal layer built by `build` above everything else: the rest is dimmed and takes no
+  // input. A click on the dimmed part or Escape closes it and calls `onDismissed`.
+  void showModal(Build build, std::function<void()> onDismissed = {});
+  // Closes the top modal layer without calling its onDismissed (the layer chose an action).
+  void closeModal();
+  bool hasModal() const { return !modals_.empty(); }
   bool frameRequested() const { return requested_; }
   // Builds, lays out and paints the frame.
   const Pixmap& renderFrame();
@@ -73,6 +80,14 @@ class Ui {
   std::optional<Point> pointer_;  // logical pixels; none while outside the view
   InteractionState interaction_;
   std::map<std::string, float> scrollOffsets_;
+
+  struct Modal {
+    Build build;
+    std::function<void()> onDismissed;
+  };
+  std::vector<Modal> modals_;
+  const Widget* topLayer_ = nullptr;  // input and focus stay within it
+  void dismissTop();
 };
 
 }  // namespace tallowin::ui

@@ -22,7 +22,7 @@ class Widget;
 using WidgetPtr = std::shared_ptr<Widget>;
 
 // What a widget means to someone who cannot see it: for tests, and later for screen readers.
-enum class Role { None, Text, Button, Switch, Icon, Group };
+enum class Role { None, Text, Button, Switch, Icon, Group, Dialog, ComboBox, MenuItem };
 
 struct Semantics {
   Role role = Role::None;
@@ -92,6 +92,9 @@ class Widget {
   // focus, and is activated by a click, Enter or Space.
   virtual bool interactive() const { return false; }
   virtual void activate() {}
+  // Whether Tab stops here and the pointer shows a hand: true for controls, false for surfaces
+  // that only take clicks so they do not fall through (a dialog's card).
+  virtual bool focusable() const { return interactive(); }
   // A widget that scrolls names the key of its offset; empty for the rest.
   virtual std::string scrollKey() const { return {}; }
 

@@ -1,0 +1,98 @@
+#include "ui/overlay.h"
+
+#include <algorithm>
+
+namespace tallowin::ui {
+
+Size Stack::layout(FrameContext& context, const BoxConstraints& constraints) {
+  size_ = constraints.biggest();
+  for (const WidgetPtr& layer : layers_) {
+    layer->layout(context, BoxConstraints::tight(size_));
+  }
+  return size_;
+}
+
+void Stack::forEachChild(const std::function<void(const Widget&, Point)>& visit) const {
+  for (const WidgetPtr& layer : layers_) {
+    visit(*layer, {0, 0});
+  }
+}
+
+Size ModalBarrier::layout(FrameContext& context, const BoxConstraints& constraints) {
+  size_ = constraints.biggest();
+  const Size child = child_ ? child_->layout(context, BoxConstraints::loose(size_)) : Size{};
+  childOffset_ = Alignment::center().offset(size_, child);
+  return size_;
+}
+
+void ModalBarrier::paint(FrameContext& context, Canvas& canvas, Point origin) const {
+  canvas.fillRect(context.px(Rect{origin.x, origin.y, size_.width, size_.height}),
+                  context.theme.colors.scrim.withOpacity(0.32f));
+  Widget::paint(context, canvas, origin);
+}
+
+void ModalBarrier::activate() {
+  if (onDismiss_) {
+    onDismiss_();
+  }
+}
+
+namespace {
+
+constexpr float kDialogMinWidth = 280;
+constexpr float kDialogMaxWidth = 560;
+
+WidgetPtr dialogBody(const Theme& theme, const std::string& title, WidgetPtr content,
+                     std::vector<WidgetPtr> actions) {
+  TextStyle titleStyle;
+  titleStyle.size = 24;
+  titleStyle.color = theme.colors.onSurface;
+  FlexOptions column;
+  column.axis = Axis::Vertical;
+  column.crossAlignment = CrossAxisAlignment::Stretch;
+  column.mainSize = MainAxisSize::Min;
+  FlexOptions actionRow;
+  actionRow.mainAlignment = MainAxisAlignment::End;
+  actionRow.spacing = 8;
+  return make<Padding>(
+      EdgeInsets{24, 24, 24, 20},
+      make<Flex>(column,
+                 std::vector<WidgetPtr>{make<Text>(title, titleStyle, 2), make<SizedBox>(-1, 16),
+                                        std::move(content), make<SizedBox>(-1, 24),
+                                        make<Flex>(actionRow, std::move(actions))}));
+}
+
+}  // namespace
+
+DialogCard::DialogCard(const Theme& theme, std::string title, WidgetPtr content,
+                       std::vector<WidgetPtr> actions)
+    : SingleChildWidget(dialogBody(theme, title, std::move(content), std::move(actions))),
+      title_(std::move(title)) {}
+
+Size DialogCard::layout(FrameContext& context, const BoxConstraints& constraints) {
+  const float maxWidth = std::clamp(constraints.maxWidth - 48, kDialogMinWidth, kDialogMaxWidth);
+  const BoxConstraints inner{std::min(kDialogMinWidth, maxWidth), maxWidth, 0,
+                             std::max(0.0f, constraints.maxHeight - 48)};
+  size_ = child_->layout(context, inner);
+  childOffset_ = {};
+  return size_;
+}
+
+void DialogCard::paint(FrameContext& context, Canvas& canvas, Point origin) const {
+  const Rect box = context.px(Rect{origin.x, origin.y, size_.width, size_.height});
+  const float radius = context.px(28);
+  // A soft shadow under the card, then the card.
+  for (int i = 3; i >= 1; --i) {
+    const float spread = context.px(2.0f * i);
+    canvas.fillRoundedRect(box.translated(0, context.px(2)).inflated(spread), radius + spread,
+                           Color{0, 0, 0, static_cast<std::uint8_t>(6 * (4 - i))});
+  }
+  canvas.fillRoundedRect(box, radius, context.theme.colors.surfaceContainerHigh);
+  Widget::paint(context, canvas, origin);
+}
+
+Semantics DialogCard::semantics() const {
+  return {Role::Dialog, title_, true, std::nullopt};
+}
+
+}  // namespace tallowin::ui
