@@ -21,13 +21,24 @@ void Stack::forEachChild(const std::function<void(const Widget&, Point)>& visit)
 Size ModalBarrier::layout(FrameContext& context, const BoxConstraints& constraints) {
   size_ = constraints.biggest();
   const Size child = child_ ? child_->layout(context, BoxConstraints::loose(size_)) : Size{};
-  childOffset_ = Alignment::center().offset(size_, child);
+  if (const auto& anchor = placement_.anchor) {
+    // Below the anchor when it fits, else above it; kept inside the view sideways.
+    const float below = anchor->bottom() + 4;
+    const float y =
+        below + child.height <= size_.height ? below : std::max(0.0f, anchor->y - 4 - child.height);
+    const float x = std::clamp(anchor->x, 0.0f, std::max(0.0f, size_.width - child.width));
+    childOffset_ = {x, y};
+  } else {
+    childOffset_ = Alignment::center().offset(size_, child);
+  }
   return size_;
 }
 
 void ModalBarrier::paint(FrameContext& context, Canvas& canvas, Point origin) const {
-  canvas.fillRect(context.px(Rect{origin.x, origin.y, size_.width, size_.height}),
-                  context.theme.colors.scrim.withOpacity(0.32f));
+  if (placement_.dim) {
+    canvas.fillRect(context.px(Rect{origin.x, origin.y, size_.width, size_.height}),
+                    context.theme.colors.scrim.withOpacity(0.32f));
+  }
   Widget::paint(context, canvas, origin);
 }
 

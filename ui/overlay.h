@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,19 @@ class Stack final : public Widget {
   std::vector<WidgetPtr> layers_;
 };
 
-// Dims everything below and centres its child; a click on the dimmed part calls `onDismiss`.
+// How a modal layer shows: dimmed and centred (a dialog), or undimmed below an anchor (a menu).
+struct ModalPlacement {
+  bool dim = true;
+  std::optional<Rect> anchor;  // logical pixels; the child opens below it, or above if no room
+};
+
+// Covers everything below and places its child; a click outside the child calls `onDismiss`.
 class ModalBarrier final : public SingleChildWidget {
  public:
-  ModalBarrier(WidgetPtr child, std::function<void()> onDismiss)
-      : SingleChildWidget(std::move(child)), onDismiss_(std::move(onDismiss)) {}
+  ModalBarrier(WidgetPtr child, std::function<void()> onDismiss, ModalPlacement placement = {})
+      : SingleChildWidget(std::move(child)),
+        onDismiss_(std::move(onDismiss)),
+        placement_(placement) {}
   Size layout(FrameContext& context, const BoxConstraints& constraints) override;
   void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
   bool interactive() const override { return true; }
@@ -32,6 +41,7 @@ class ModalBarrier final : public SingleChildWidget {
 
  private:
   std::function<void()> onDismiss_;
+  ModalPlacement placement_;
 };
 
 // A dialog's card: a title, the content and a row of actions at the end, on a raised rounded

@@ -34,12 +34,13 @@ void Ui::layoutTree() {
   if (!modals_.empty()) {
     std::vector<WidgetPtr> layers{tree_};
     for (const Modal& modal : modals_) {
-      layers.push_back(make<ModalBarrier>(modal.build(), [this] { dismissTop(); }));
+      layers.push_back(make<ModalBarrier>(
+          modal.build(), [this] { dismissTop(); }, modal.placement));
     }
     topLayer_ = layers.back().get();
     tree_ = make<Stack>(std::move(layers));
   }
-  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_};
+  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_, this};
   tree_->layout(context,
                 BoxConstraints::tight({pixmap_.width() / scale_, pixmap_.height() / scale_}));
   assignIdentities(*tree_);
@@ -61,7 +62,7 @@ const Pixmap& Ui::renderFrame() {
   layoutTree();
   pixmap_.clear(theme_.colors.surface);
   Canvas canvas(pixmap_);
-  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_};
+  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_, this};
   tree_->paint(context, canvas, {0, 0});
   return pixmap_;
 }
@@ -154,8 +155,8 @@ void Ui::pointerUp(Point device) {
   }
 }
 
-void Ui::showModal(Build build, std::function<void()> onDismissed) {
-  modals_.push_back({std::move(build), std::move(onDismissed)});
+void Ui::showModal(Build build, std::function<void()> onDismissed, ModalPlacement placement) {
+  modals_.push_back({std::move(build), std::move(onDismissed), placement});
   // The focus moves into the new layer at the next Tab.
   interaction_.focused.clear();
   requestRedraw();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/canvas.h"
+#include "ui/overlay.h"
 #include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widget.h"
@@ -35,7 +36,8 @@ class Ui {
 
   // Shows a modal layer built by `build` above everything else: the rest is dimmed and takes no
   // input. A click on the dimmed part or Escape closes it and calls `onDismissed`.
-  void showModal(Build build, std::function<void()> onDismissed = {});
+  void showModal(Build build, std::function<void()> onDismissed = {},
+                 ModalPlacement placement = {});
   // Closes the top modal layer without calling its onDismissed (the layer chose an action).
   void closeModal();
   bool hasModal() const { return !modals_.empty(); }
@@ -84,6 +86,7 @@ class Ui {
   struct Modal {
     Build build;
     std::function<void()> onDismissed;
+    ModalPlacement placement;
   };
   std::vector<Modal> modals_;
   const Widget* topLayer_ = nullptr;  // input and focus stay within it

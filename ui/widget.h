@@ -18,6 +18,7 @@
 
 namespace tallowin::ui {
 
+class Ui;
 class Widget;
 using WidgetPtr = std::shared_ptr<Widget>;
 
@@ -64,6 +65,8 @@ struct FrameContext {
   const InteractionState* interaction = nullptr;
   // Scroll offsets by the scrolling widget's key, kept by the toolkit across frames.
   std::map<std::string, float>* scrollOffsets = nullptr;
+  // The window's toolkit, for widgets that open layers (a drop-down's menu).
+  Ui* ui = nullptr;
 
   float px(float logical) const { return logical * scale; }
   Rect px(const Rect& r) const {
