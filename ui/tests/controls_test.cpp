@@ -5,22 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "ui/tests/test_font.h"
 #include "ui/ui.h"
 
 using namespace tallowin::ui;
 
 namespace {
-
-std::string fontPath() {
-  if (const char* path = std::getenv("TALLOWIN_TEST_FONT")) {
-    return path;
-  }
-#ifdef _WIN32
-  return "Z:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#else
-  return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#endif
-}
 
 constexpr Color kGreen = Color::rgb(0x2e7d32);
 
@@ -28,7 +18,7 @@ constexpr Color kGreen = Color::rgb(0x2e7d32);
 // lives here, as an application's would, and the tree is rebuilt from it.
 class Controls : public ::testing::Test {
  protected:
-  Controls() : ui(theme, Font::fromFile(fontPath()), [this] { return build(); }) {
+  Controls() : ui(theme, Font::fromFile(testFontPath()), [this] { return build(); }) {
     ui.resize(400, 120, 1);
     ui.renderFrame();
   }

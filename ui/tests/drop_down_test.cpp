@@ -6,22 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "ui/tests/test_font.h"
 #include "ui/ui.h"
 
 using namespace tallowin::ui;
 
 namespace {
-
-std::string fontPath() {
-  if (const char* path = std::getenv("TALLOWIN_TEST_FONT")) {
-    return path;
-  }
-#ifdef _WIN32
-  return "Z:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#else
-  return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#endif
-}
 
 std::vector<SemanticNode> nodesOf(const SemanticNode& node, Role role) {
   std::vector<SemanticNode> found;
@@ -40,7 +30,7 @@ std::vector<SemanticNode> nodesOf(const SemanticNode& node, Role role) {
 // A drop-down of four intervals at (16, 16); the choice lives here, as the application's would.
 class Choice : public ::testing::Test {
  protected:
-  Choice() : ui(theme, Font::fromFile(fontPath()), [this] { return screen(); }) {
+  Choice() : ui(theme, Font::fromFile(testFontPath()), [this] { return screen(); }) {
     ui.resize(480, 400, 1);
     ui.renderFrame();
   }

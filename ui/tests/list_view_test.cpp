@@ -5,27 +5,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "ui/tests/test_font.h"
 #include "ui/ui.h"
 
 using namespace tallowin::ui;
 
 namespace {
 
-std::string fontPath() {
-  if (const char* path = std::getenv("TALLOWIN_TEST_FONT")) {
-    return path;
-  }
-#ifdef _WIN32
-  return "Z:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#else
-  return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#endif
-}
-
 // A 300-high view holding a list of `count` 56-high text entries.
 class List : public ::testing::TestWithParam<std::size_t> {
  protected:
-  List() : ui(theme, Font::fromFile(fontPath()), [this] { return build(); }) {
+  List() : ui(theme, Font::fromFile(testFontPath()), [this] { return build(); }) {
     ui.resize(320, 300, 1);
   }
 

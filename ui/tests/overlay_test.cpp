@@ -7,22 +7,12 @@
 #include <string>
 
 #include "ui/button.h"
+#include "ui/tests/test_font.h"
 #include "ui/ui.h"
 
 using namespace tallowin::ui;
 
 namespace {
-
-std::string fontPath() {
-  if (const char* path = std::getenv("TALLOWIN_TEST_FONT")) {
-    return path;
-  }
-#ifdef _WIN32
-  return "Z:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#else
-  return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#endif
-}
 
 const SemanticNode* findRole(const SemanticNode& node, Role role) {
   if (node.semantics.role == role) {
@@ -39,7 +29,7 @@ const SemanticNode* findRole(const SemanticNode& node, Role role) {
 // A screen with one button that opens a dialog with "キャンセル" and "保存".
 class Modal : public ::testing::TestWithParam<float> {
  protected:
-  Modal() : ui(theme, Font::fromFile(fontPath()), [this] { return screen(); }) {
+  Modal() : ui(theme, Font::fromFile(testFontPath()), [this] { return screen(); }) {
     ui.resize(static_cast<int>(640 * scale()), static_cast<int>(400 * scale()), scale());
     ui.renderFrame();
   }

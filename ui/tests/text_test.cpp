@@ -11,23 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "ui/tests/test_font.h"
+
 namespace tallowin::ui {
 namespace {
 
-// The tests use the Noto Sans CJK collection the system has (under Wine through the Z: drive);
-// TALLOWIN_TEST_FONT names another copy.
-std::string fontPath() {
-  if (const char* path = std::getenv("TALLOWIN_TEST_FONT"); path && *path)
-    return path;
-#ifdef _WIN32
-  return "Z:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#else
-  return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#endif
-}
-
 std::vector<std::uint8_t> fontBytes() {
-  std::ifstream in(std::filesystem::path(fontPath()), std::ios::binary | std::ios::ate);
+  std::ifstream in(std::filesystem::path(testFontPath()), std::ios::binary | std::ios::ate);
   std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
   in.seekg(0);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -35,7 +25,7 @@ std::vector<std::uint8_t> fontBytes() {
 }
 
 std::shared_ptr<Font> testFont() {
-  static const std::shared_ptr<Font> font = Font::fromFile(fontPath(), 0);
+  static const std::shared_ptr<Font> font = Font::fromFile(testFontPath(), 0);
   return font;
 }
 
@@ -96,7 +86,7 @@ Ink inkOf(const Pixmap& pixmap, Color background, Color color) {
 
 TEST(Font, RejectsBytesThatAreNotAFontAndFacesThatDoNotExist) {
   const std::vector<std::uint8_t> real = fontBytes();
-  ASSERT_GT(real.size(), 1000u) << "font not found at " << fontPath();
+  ASSERT_GT(real.size(), 1000u) << "font not found at " << testFontPath();
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -118,7 +108,7 @@ TEST(Font, RejectsBytesThatAreNotAFontAndFacesThatDoNotExist) {
     EXPECT_THROW(Font::fromBytes(c.bytes, c.face), std::invalid_argument) << c.name;
   }
   EXPECT_NO_THROW(Font::fromBytes(real, 9));
-  EXPECT_THROW(Font::fromFile(fontPath() + ".missing"), std::runtime_error);
+  EXPECT_THROW(Font::fromFile(testFontPath() + ".missing"), std::runtime_error);
 }
 
 // ---- measuring -------------------------------------------------------------------------------

@@ -6,28 +6,18 @@
 #include <string>
 
 #include "ui/button.h"
+#include "ui/tests/test_font.h"
 
 using namespace tallowin::ui;
 
 namespace {
-
-std::string fontPath() {
-  if (const char* path = std::getenv("TALLOWIN_TEST_FONT")) {
-    return path;
-  }
-#ifdef _WIN32
-  return "Z:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#else
-  return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#endif
-}
 
 // Two buttons in a row at (16, 16), each counting its presses.
 class Interaction : public ::testing::TestWithParam<float> {
  protected:
   Interaction()
       : ui(
-            theme, Font::fromFile(fontPath()), [this] { return build(); },
+            theme, Font::fromFile(testFontPath()), [this] { return build(); },
             [this] { ++scheduled; }) {}
 
   WidgetPtr build() {

@@ -6,25 +6,16 @@
 #include <functional>
 #include <string>
 
+#include "ui/tests/test_font.h"
+
 using namespace tallowin::ui;
 
 namespace {
 
-std::string fontPath() {
-  if (const char* path = std::getenv("TALLOWIN_TEST_FONT")) {
-    return path;
-  }
-#ifdef _WIN32
-  return "Z:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#else
-  return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-#endif
-}
-
 class Widgets : public ::testing::Test {
  protected:
   Theme theme = Theme::light(Color::rgb(0x1e6fd9));
-  TextEngine text{Font::fromFile(fontPath())};
+  TextEngine text{Font::fromFile(testFontPath())};
 
   TextStyle body(float size = 14) const {
     TextStyle style;

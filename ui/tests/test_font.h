@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+// The font the toolkit's tests draw with: Noto Sans CJK from the system (Debian's
+// fonts-noto-cjk), reached through Wine's Z: drive on Windows. TALLOWIN_TEST_FONT overrides it.
+inline std::string testFontPath() {
+  if (const char* path = std::getenv("TALLOWIN_TEST_FONT")) {
+    return path;
+  }
+#ifdef _WIN32
+  return "Z:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+#else
+  return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+#endif
+}
