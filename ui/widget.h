@@ -226,10 +226,12 @@ class Wrap final : public Widget {
 };
 
 // Text in one style, broken into lines to fit; with maxLines, the last line ends in "…".
+enum class TextAlign { Start, Center, End };
+
 class Text final : public Widget {
  public:
-  Text(std::string text, TextStyle style, int maxLines = 0)
-      : text_(std::move(text)), style_(style), maxLines_(maxLines) {}
+  Text(std::string text, TextStyle style, int maxLines = 0, TextAlign align = TextAlign::Start)
+      : text_(std::move(text)), style_(style), maxLines_(maxLines), align_(align) {}
   Size layout(FrameContext& context, const BoxConstraints& constraints) override;
   void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
 
@@ -240,6 +242,7 @@ class Text final : public Widget {
   std::string text_;
   TextStyle style_;  // sizes in logical pixels
   int maxLines_;
+  TextAlign align_;
   TextLayout layout_;  // in device pixels
 };
 

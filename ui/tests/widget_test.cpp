@@ -156,3 +156,33 @@ TEST_F(Widgets, SemanticViewAndHitTestFollowTheLaidOutTree) {
   EXPECT_EQ(hits.back()->semantics().role, Role::Icon);
   EXPECT_TRUE(hitTest(*screen, {700, 10}).empty());
 }
+
+TEST_F(Widgets, CentredTextCentresEachLine) {
+  // Two lines of different length, centred in a 400-wide box: the shorter line starts further in,
+  // and both have as much room on the left as on the right.
+  Text centred("監視対象ファイル一覧\n追加する", body(), 0, TextAlign::Center);
+  SizedBox box(400, -1, std::shared_ptr<Text>(&centred, [](Text*) {}));
+  FrameContext context{theme, text, 1};
+  box.layout(context, BoxConstraints::loose({400, 200}));
+  Pixmap pixmap(400, 60);
+  pixmap.clear(theme.colors.surface);
+  Canvas canvas(pixmap);
+  box.paint(context, canvas, {0, 0});
+  auto inkSpan = [&](int top, int bottom) {
+    int left = 400, right = -1;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        if (pixmap.colorAt(x, y) != theme.colors.surface) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    }
+    return std::pair{left, right};
+  };
+  const auto [left1, right1] = inkSpan(0, 19);
+  const auto [left2, right2] = inkSpan(20, 39);
+  EXPECT_GT(left2, left1 + 20);
+  EXPECT_NEAR(left1, 399 - right1, 3);
+  EXPECT_NEAR(left2, 399 - right2, 3);
+}
