@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/surface.h"
+
 namespace tallowin::ui {
 namespace {
 
 constexpr float kHeight = 40;
 constexpr float kIconSize = 18;
 constexpr float kIconGap = 8;
-constexpr float kFocusRingWidth = 2;
-constexpr float kFocusRingGap = 2;
 
 }  // namespace
 
@@ -56,24 +56,11 @@ void Button::paint(FrameContext& context, Canvas& canvas, Point origin) const {
   }
 
   // State layer: the content colour laid thinly over the container.
-  const InteractionState* state = context.interaction;
-  if (enabled && state) {
-    float opacity = 0;
-    if (state->isPressed(id())) {
-      opacity = theme.pressedOpacity;
-    } else if (state->isHovered(id())) {
-      opacity = theme.hoverOpacity;
-    } else if (state->isFocused(id())) {
-      opacity = theme.focusOpacity;
-    }
-    if (opacity > 0) {
-      canvas.fillRoundedRect(box, radius, style.color.withOpacity(opacity));
-    }
-    if (state->isFocused(id()) && state->focusVisible) {
-      const float gap = context.px(kFocusRingGap), width = context.px(kFocusRingWidth);
-      const Rect ring = box.inflated(gap + width);
-      canvas.strokeRoundedRect(ring, ring.height / 2, width, c.primary);
-    }
+  if (const float opacity = stateLayerOpacity(context, *this); opacity > 0) {
+    canvas.fillRoundedRect(box, radius, style.color.withOpacity(opacity));
+  }
+  if (focusRingShown(context, *this)) {
+    paintFocusRing(context, canvas, box, radius);
   }
 
   // Content: icon and label, centred together.

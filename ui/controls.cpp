@@ -3,41 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/surface.h"
+
 namespace tallowin::ui {
-namespace {
-
-// The state-layer opacity for a control: pressed, else hovered, else focused, else none.
-float stateOpacity(const FrameContext& context, const Widget& widget) {
-  const InteractionState* state = context.interaction;
-  if (!state || !widget.interactive()) {
-    return 0;
-  }
-  if (state->isPressed(widget.id())) {
-    return context.theme.pressedOpacity;
-  }
-  if (state->isHovered(widget.id())) {
-    return context.theme.hoverOpacity;
-  }
-  if (state->isFocused(widget.id())) {
-    return context.theme.focusOpacity;
-  }
-  return 0;
-}
-
-bool focusRingShown(const FrameContext& context, const Widget& widget) {
-  return context.interaction && context.interaction->focusVisible &&
-         context.interaction->isFocused(widget.id());
-}
-
-void paintFocusRing(const FrameContext& context, Canvas& canvas, const Rect& box, float radius) {
-  const float width = context.px(2);
-  const Rect ring = box.inflated(context.px(2) + width);
-  canvas.strokeRoundedRect(ring, radius + context.px(2) + width, width,
-                           context.theme.colors.primary);
-}
-
-}  // namespace
-
 // Switch: a 52 x 32 track in a 48-high touch area.
 Size Switch::layout(FrameContext&, const BoxConstraints& constraints) {
   size_ = constraints.constrain({52, 32});
@@ -58,7 +26,7 @@ void Switch::paint(FrameContext& context, Canvas& canvas, Point origin) const {
   const float handleRadius = context.px(on_ ? 12 : 8);
   const Point center{on_ ? track.right() - track.height / 2 : track.x + track.height / 2,
                      track.y + track.height / 2};
-  const float layer = stateOpacity(context, *this);
+  const float layer = stateLayerOpacity(context, *this);
   if (layer > 0) {
     canvas.fillCircle(center, context.px(20), (on_ ? c.primary : c.onSurface).withOpacity(layer));
   }
@@ -86,7 +54,7 @@ Size IconButton::layout(FrameContext&, const BoxConstraints& constraints) {
 
 void IconButton::paint(FrameContext& context, Canvas& canvas, Point origin) const {
   const Rect box = context.px(Rect{origin.x, origin.y, size_.width, size_.height});
-  const float layer = stateOpacity(context, *this);
+  const float layer = stateLayerOpacity(context, *this);
   if (layer > 0) {
     canvas.fillRoundedRect(box, box.height / 2, color_.withOpacity(layer));
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/icons.h"
+#include "ui/surface.h"
 #include "ui/ui.h"
 
 namespace tallowin::ui {
@@ -24,11 +25,7 @@ class MenuPanel final : public SingleChildWidget {
   void paint(FrameContext& context, Canvas& canvas, Point origin) const override {
     const Rect box = context.px(Rect{origin.x, origin.y, size_.width, size_.height});
     const float radius = context.px(4);
-    for (int i = 3; i >= 1; --i) {
-      const float spread = context.px(1.5f * i);
-      canvas.fillRoundedRect(box.translated(0, context.px(1)).inflated(spread), radius + spread,
-                             Color{0, 0, 0, static_cast<std::uint8_t>(7 * (4 - i))});
-    }
+    paintShadow(context, canvas, box, radius, 1.5f, 1, 7);
     canvas.fillRoundedRect(box, radius, context.theme.colors.surfaceContainer);
     Widget::paint(context, canvas, origin);
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/surface.h"
+
 namespace tallowin::ui {
 
 Size Stack::layout(FrameContext& context, const BoxConstraints& constraints) {
@@ -92,12 +94,7 @@ Size DialogCard::layout(FrameContext& context, const BoxConstraints& constraints
 void DialogCard::paint(FrameContext& context, Canvas& canvas, Point origin) const {
   const Rect box = context.px(Rect{origin.x, origin.y, size_.width, size_.height});
   const float radius = context.px(28);
-  // A soft shadow under the card, then the card.
-  for (int i = 3; i >= 1; --i) {
-    const float spread = context.px(2.0f * i);
-    canvas.fillRoundedRect(box.translated(0, context.px(2)).inflated(spread), radius + spread,
-                           Color{0, 0, 0, static_cast<std::uint8_t>(6 * (4 - i))});
-  }
+  paintShadow(context, canvas, box, radius, 2, 2, 6);
   canvas.fillRoundedRect(box, radius, context.theme.colors.surfaceContainerHigh);
   Widget::paint(context, canvas, origin);
 }

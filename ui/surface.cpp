@@ -1,0 +1,45 @@
+#include "ui/surface.h"
+
+#include <cstdint>
+
+namespace tallowin::ui {
+
+float stateLayerOpacity(const FrameContext& context, const Widget& widget) {
+  const InteractionState* state = context.interaction;
+  if (!state || !widget.interactive()) {
+    return 0;
+  }
+  if (state->isPressed(widget.id())) {
+    return context.theme.pressedOpacity;
+  }
+  if (state->isHovered(widget.id())) {
+    return context.theme.hoverOpacity;
+  }
+  if (state->isFocused(widget.id())) {
+    return context.theme.focusOpacity;
+  }
+  return 0;
+}
+
+bool focusRingShown(const FrameContext& context, const Widget& widget) {
+  return context.interaction && context.interaction->focusVisible &&
+         context.interaction->isFocused(widget.id());
+}
+
+void paintFocusRing(const FrameContext& context, Canvas& canvas, const Rect& box, float radius) {
+  const float width = context.px(2);
+  const float outset = context.px(2) + width;
+  canvas.strokeRoundedRect(box.inflated(outset), radius + outset, width,
+                           context.theme.colors.primary);
+}
+
+void paintShadow(const FrameContext& context, Canvas& canvas, const Rect& box, float radius,
+                 float step, float drop, int alphaStep) {
+  for (int i = 3; i >= 1; --i) {
+    const float spread = context.px(step * static_cast<float>(i));
+    canvas.fillRoundedRect(box.translated(0, context.px(drop)).inflated(spread), radius + spread,
+                           Color{0, 0, 0, static_cast<std::uint8_t>(alphaStep * (4 - i))});
+  }
+}
+
+}  // namespace tallowin::ui
