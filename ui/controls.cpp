@@ -37,6 +37,9 @@ void Switch::paint(FrameContext& context, Canvas& canvas, Point origin) const {
 }
 
 Semantics Switch::semantics() const {
+  if (displayOnly_) {
+    return {};
+  }
   return {Role::Switch, {}, interactive(), on_};
 }
 

@@ -14,6 +14,8 @@ class Switch final : public Widget {
  public:
   Switch(bool on, std::function<void(bool)> onChanged)
       : on_(on), onChanged_(std::move(onChanged)) {}
+  // A switch that only shows a value for a control around it (a switch list entry).
+  explicit Switch(bool on) : on_(on), displayOnly_(true) {}
 
   Size layout(FrameContext& context, const BoxConstraints& constraints) override;
   void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
@@ -23,28 +25,37 @@ class Switch final : public Widget {
 
  private:
   bool on_;
+  bool displayOnly_ = false;
   std::function<void(bool)> onChanged_;
 };
 
 // A round button showing one icon (the header's gear, a list entry's delete button).
 class IconButton final : public Widget {
  public:
-  IconButton(Icon icon, Color color, std::string label, std::function<void()> onPressed)
-      : icon_(icon), color_(color), label_(std::move(label)), onPressed_(std::move(onPressed)) {}
+  // `tooltip`, when not empty, shows after the pointer has rested on the button.
+  IconButton(Icon icon, Color color, std::string label, std::function<void()> onPressed,
+             std::string tooltip = {})
+      : icon_(icon),
+        color_(color),
+        label_(std::move(label)),
+        onPressed_(std::move(onPressed)),
+        tooltip_(std::move(tooltip)) {}
 
   Size layout(FrameContext& context, const BoxConstraints& constraints) override;
   void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
   Semantics semantics() const override;
   bool interactive() const override { return static_cast<bool>(onPressed_); }
   void activate() override;
-  // What a tooltip shows for it, and what a screen reader says.
+  // What a screen reader says for it.
   const std::string& label() const { return label_; }
+  std::string tooltip() const override { return tooltip_; }
 
  private:
   Icon icon_;
   Color color_;
   std::string label_;
   std::function<void()> onPressed_;
+  std::string tooltip_;
 };
 
 // A small status marker: a coloured dot and a label on a tinted, rounded background.

@@ -57,9 +57,8 @@ Size DropDown::layout(FrameContext& context, const BoxConstraints& constraints) 
 }
 
 void DropDown::paint(FrameContext& context, Canvas& canvas, Point origin) const {
-  paintedAt_ = {origin.x, origin.y, size_.width, size_.height};
   const ColorScheme& c = context.theme.colors;
-  const Rect box = context.px(paintedAt_);
+  const Rect box = context.px(Rect{origin.x, origin.y, size_.width, size_.height});
   const InteractionState* state = context.interaction;
   const bool focused = state && state->isFocused(id());
   const bool hovered = state && state->isHovered(id());
@@ -90,10 +89,11 @@ void DropDown::activate() {
     return;
   }
   Ui* ui = ui_;
+  // Where the field is on the screen: the menu opens below it.
+  const Rect field = ui->boundsOf(id()).value_or(Rect{0, 0, size_.width, size_.height});
   // The menu's widgets are built from copies: the field itself is gone by the next frame.
   ui->showModal(
-      [ui, labels = labels_, selected = selected_, onSelected = onSelected_,
-       width = paintedAt_.width] {
+      [ui, labels = labels_, selected = selected_, onSelected = onSelected_, width = field.width] {
         FlexOptions column;
         column.axis = Axis::Vertical;
         column.crossAlignment = CrossAxisAlignment::Stretch;
@@ -109,7 +109,7 @@ void DropDown::activate() {
             make<Padding>(EdgeInsets::symmetric(0, 8), make<Flex>(column, std::move(items))),
             width);
       },
-      {}, ModalPlacement{false, paintedAt_});
+      {}, ModalPlacement{false, field});
 }
 
 Size MenuItem::layout(FrameContext& context, const BoxConstraints& constraints) {

@@ -36,7 +36,6 @@ class DropDown final : public Widget {
   float width_;
   TextLayout valueLayout_;  // device pixels
   Ui* ui_ = nullptr;
-  mutable Rect paintedAt_;  // logical pixels: where the menu opens
 };
 
 // One entry of an open menu.

@@ -37,9 +37,33 @@ struct Rect {
     const float b = std::min(bottom(), other.bottom());
     return {l, t, std::max(0.0f, r - l), std::max(0.0f, b - t)};
   }
+  // The smallest rectangle holding both; an empty one adds nothing.
+  Rect united(const Rect& other) const {
+    if (other.empty()) {
+      return *this;
+    }
+    if (empty()) {
+      return other;
+    }
+    const float l = std::min(x, other.x);
+    const float t = std::min(y, other.y);
+    return {l, t, std::max(right(), other.right()) - l, std::max(bottom(), other.bottom()) - t};
+  }
+  bool intersects(const Rect& other) const { return !intersect(other).empty(); }
   Rect translated(float dx, float dy) const { return {x + dx, y + dy, width, height}; }
   Rect inflated(float d) const { return {x - d, y - d, width + 2 * d, height + 2 * d}; }
   friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A rectangle of whole pixels.
+struct RectI {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool empty() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const RectI&, const RectI&) = default;
 };
 
 }  // namespace tallowin::ui

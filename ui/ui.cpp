@@ -1,6 +1,7 @@
 #include "ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/overlay.h"
 
@@ -12,6 +13,17 @@ Ui::Ui(Theme theme, std::shared_ptr<Font> font, Build build, std::function<void(
       build_(std::move(build)),
       scheduleFrame_(std::move(scheduleFrame)) {}
 
+Ui::~Ui() {
+  if (cancelTooltipTimer_) {
+    cancelTooltipTimer_();
+  }
+}
+
+namespace {
+// Room around a repainted control for what it draws outside its box (the focus ring).
+constexpr float kRepaintMargin = 6;
+}  // namespace
+
 void Ui::resize(int width, int height, float scale) {
   scale_ = scale > 0 ? scale : 1;
   pixmap_.resize(std::max(width, 0), std::max(height, 0));
@@ -19,6 +31,7 @@ void Ui::resize(int width, int height, float scale) {
 }
 
 void Ui::requestRedraw() {
+  fullRepaint_ = true;
   if (requested_) {
     return;
   }
@@ -26,6 +39,49 @@ void Ui::requestRedraw() {
   if (scheduleFrame_) {
     scheduleFrame_();
   }
+}
+
+void Ui::repaintRect(const Rect& logical) {
+  damage_ = damage_.united(logical);
+  if (requested_) {
+    return;
+  }
+  requested_ = true;
+  if (scheduleFrame_) {
+    scheduleFrame_();
+  }
+}
+
+void Ui::repaint(const std::string& id) {
+  if (id.empty()) {
+    return;
+  }
+  if (const std::optional<Rect> bounds = boundsOf(id)) {
+    repaintRect(bounds->inflated(kRepaintMargin));
+  } else {
+    requestRedraw();
+  }
+}
+
+std::optional<Rect> Ui::boundsOf(const std::string& id) const {
+  if (!tree_ || id.empty()) {
+    return std::nullopt;
+  }
+  std::optional<Rect> found;
+  std::function<void(const Widget&, Point)> walk = [&](const Widget& widget, Point at) {
+    if (found) {
+      return;
+    }
+    if (widget.id() == id) {
+      found = Rect{at.x, at.y, widget.size().width, widget.size().height};
+      return;
+    }
+    widget.forEachChild([&](const Widget& child, Point offset) {
+      walk(child, {at.x + offset.x, at.y + offset.y});
+    });
+  };
+  walk(*tree_, {0, 0});
+  return found;
 }
 
 void Ui::layoutTree() {
@@ -59,11 +115,37 @@ void Ui::layoutTree() {
 
 const Pixmap& Ui::renderFrame() {
   requested_ = false;
+  const bool full = fullRepaint_ || !tree_;
+  const Rect damage = std::exchange(damage_, {});
+  fullRepaint_ = false;
   layoutTree();
-  pixmap_.clear(theme_.colors.surface);
+
   Canvas canvas(pixmap_);
+  if (full) {
+    pixmap_.clear(theme_.colors.surface);
+    lastDamage_ = {0, 0, pixmap_.width(), pixmap_.height()};
+  } else {
+    // Whole device pixels around the damage, so anti-aliased edges are painted completely.
+    const Rect device =
+        Rect{damage.x * scale_, damage.y * scale_, damage.width * scale_, damage.height * scale_}
+            .intersect(
+                {0, 0, static_cast<float>(pixmap_.width()), static_cast<float>(pixmap_.height())});
+    const int x0 = static_cast<int>(std::floor(device.x));
+    const int y0 = static_cast<int>(std::floor(device.y));
+    const int x1 = static_cast<int>(std::ceil(device.right()));
+    const int y1 = static_cast<int>(std::ceil(device.bottom()));
+    lastDamage_ = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (lastDamage_.empty()) {
+      return pixmap_;
+    }
+    const Rect clip{static_cast<float>(x0), static_cast<float>(y0),
+                    static_cast<float>(lastDamage_.width), static_cast<float>(lastDamage_.height)};
+    canvas.clipRect(clip);
+    canvas.fillRect(clip, theme_.colors.surface);
+  }
   FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_, this};
   tree_->paint(context, canvas, {0, 0});
+  paintTooltip(context, canvas);
   return pixmap_;
 }
 
@@ -83,8 +165,82 @@ void Ui::updateHover() {
   interaction_.hoveredInteractive = interactiveNow;
   // Only a change of the control under the pointer changes what is drawn.
   if (interactiveNow != interactiveBefore) {
-    requestRedraw();
+    repaint(interactiveBefore);
+    repaint(interactiveNow);
+    hideTooltip();
+    armTooltip();
   }
+}
+
+void Ui::armTooltip() {
+  Widget* target = find(interaction_.hoveredInteractive);
+  if (!target || target->tooltip().empty() || !startTimer_ || !interaction_.pressed.empty()) {
+    return;
+  }
+  tooltipFor_ = target->id();
+  cancelTooltipTimer_ = startTimer_(kTooltipDelay, [this] {
+    cancelTooltipTimer_ = nullptr;
+    if (interaction_.hoveredInteractive != tooltipFor_ || !interaction_.pressed.empty()) {
+      return;
+    }
+    tooltipShown_ = true;
+    if (const std::optional<Rect> anchor = boundsOf(tooltipFor_)) {
+      // The tooltip's own box is known once it is laid out; its neighbourhood is generous.
+      repaintRect(anchor->inflated(160));
+    } else {
+      requestRedraw();
+    }
+  });
+}
+
+void Ui::hideTooltip() {
+  if (cancelTooltipTimer_) {
+    std::exchange(cancelTooltipTimer_, nullptr)();
+  }
+  tooltipFor_.clear();
+  if (tooltipShown_) {
+    tooltipShown_ = false;
+    repaintRect(tooltipBounds_);
+  }
+}
+
+Rect Ui::tooltipRect(const Rect& anchor, const TextLayout& label) const {
+  // Below the control, centred on it, kept inside the view; above it when there is no room.
+  const float width = label.size.width / scale_ + 16;
+  const float height = label.size.height / scale_ + 8;
+  const float viewWidth = pixmap_.width() / scale_;
+  const float viewHeight = pixmap_.height() / scale_;
+  float x = anchor.x + (anchor.width - width) / 2;
+  x = std::clamp(x, 4.0f, std::max(4.0f, viewWidth - width - 4));
+  float y = anchor.bottom() + 4;
+  if (y + height > viewHeight - 4) {
+    y = anchor.y - 4 - height;
+  }
+  return {x, y, width, height};
+}
+
+void Ui::paintTooltip(FrameContext& context, Canvas& canvas) {
+  tooltipText_.clear();
+  if (!tooltipShown_) {
+    return;
+  }
+  Widget* target = find(tooltipFor_);
+  const std::optional<Rect> anchor = boundsOf(tooltipFor_);
+  if (!target || !anchor) {
+    tooltipShown_ = false;
+    return;
+  }
+  TextStyle style;
+  style.size = context.px(theme_.labelMedium);
+  style.color = theme_.colors.inverseOnSurface;
+  style.lineHeight = 1.3f;
+  tooltipText_ = target->tooltip();
+  const TextLayout label = text_.layout(tooltipText_, style, kUnbounded, 1);
+  tooltipBounds_ = tooltipRect(*anchor, label);
+  const Rect box = context.px(tooltipBounds_);
+  canvas.fillRoundedRect(box, context.px(4), theme_.colors.inverseSurface);
+  text_.draw(canvas, label, {std::round(box.x + context.px(8)), std::round(box.y + context.px(4))},
+             style);
 }
 
 void Ui::pointerMove(Point device) {
@@ -95,6 +251,7 @@ void Ui::pointerMove(Point device) {
 void Ui::pointerLeave() {
   pointer_.reset();
   updateHover();
+  hideTooltip();
 }
 
 Widget* Ui::find(const std::string& id) const {
@@ -132,12 +289,14 @@ Widget* Ui::deepestInteractiveUnderPointer() const {
 void Ui::pointerDown(Point device) {
   pointer_ = logical(device);
   updateHover();
+  hideTooltip();
   Widget* target = deepestInteractiveUnderPointer();
   interaction_.pressed = target ? target->id() : std::string();
   // A click moves the focus without showing its ring; the ring is for keyboard users.
+  repaint(interaction_.focused);
   interaction_.focused = interaction_.pressed;
   interaction_.focusVisible = false;
-  requestRedraw();
+  repaint(interaction_.pressed);
 }
 
 void Ui::pointerUp(Point device) {
@@ -147,7 +306,7 @@ void Ui::pointerUp(Point device) {
   if (pressed.empty()) {
     return;
   }
-  requestRedraw();
+  repaint(pressed);
   // Activates only when released over the widget that was pressed.
   Widget* target = deepestInteractiveUnderPointer();
   if (target && target->id() == pressed) {
@@ -156,6 +315,7 @@ void Ui::pointerUp(Point device) {
 }
 
 void Ui::showModal(Build build, std::function<void()> onDismissed, ModalPlacement placement) {
+  hideTooltip();
   modals_.push_back({std::move(build), std::move(onDismissed), placement});
   // The focus moves into the new layer at the next Tab.
   interaction_.focused.clear();
@@ -228,9 +388,10 @@ bool Ui::keyDown(Key key, bool shift) {
         const std::size_t at = static_cast<std::size_t>(current - order.begin());
         next = shift ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
       }
+      repaint(interaction_.focused);
       interaction_.focused = order[next]->id();
       interaction_.focusVisible = true;
-      requestRedraw();
+      repaint(interaction_.focused);
       return true;
     }
     case Key::Enter:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,16 +24,28 @@ enum class Key { Tab, Enter, Space, Escape };
 class Ui {
  public:
   using Build = std::function<WidgetPtr()>;
+  // Starts a one-shot timer on the host's loop and returns what cancels it.
+  using StartTimer =
+      std::function<std::function<void()>(std::chrono::milliseconds, std::function<void()>)>;
+
+  // How long the pointer rests on a control before its tooltip shows.
+  static constexpr std::chrono::milliseconds kTooltipDelay{500};
 
   // `scheduleFrame` is called once per requested frame, so the host can arrange for
   // renderFrame() to run (a paint of the window, for example).
   Ui(Theme theme, std::shared_ptr<Font> font, Build build,
      std::function<void()> scheduleFrame = {});
+  ~Ui();
+  Ui(const Ui&) = delete;
+  Ui& operator=(const Ui&) = delete;
 
   // The view's size in device pixels and its scale (1 at 96 DPI); requests a frame.
   void resize(int width, int height, float scale);
 
+  // Rebuilds and repaints the whole view at the next frame: the application's state changed.
   void requestRedraw();
+  // The host's timers, for tooltips; without them no tooltip shows.
+  void setTimerSource(StartTimer startTimer) { startTimer_ = std::move(startTimer); }
 
   // Shows a modal layer built by `build` above everything else: the rest is dimmed and takes no
   // input. A click on the dimmed part or Escape closes it and calls `onDismissed`.
@@ -42,9 +55,14 @@ class Ui {
   void closeModal();
   bool hasModal() const { return !modals_.empty(); }
   bool frameRequested() const { return requested_; }
-  // Builds, lays out and paints the frame.
+  // Builds, lays out and paints the frame. When only interaction state changed since the last
+  // frame (hover, press, focus, a tooltip), only the affected part is painted again.
   const Pixmap& renderFrame();
   const Pixmap& pixmap() const { return pixmap_; }
+  // The part of the pixmap the last frame painted, in device pixels: what the view must present.
+  RectI lastDamage() const { return lastDamage_; }
+  // The tooltip showing in the last frame; empty when none.
+  const std::string& tooltip() const { return tooltipText_; }
 
   // Pointer input in device pixels.
   void pointerMove(Point device);
@@ -61,10 +79,19 @@ class Ui {
   // The semantic view of the last frame.
   SemanticNode semantics() const;
   const InteractionState& interaction() const { return interaction_; }
+  // Where the widget `id` of the last frame is, in logical pixels.
+  std::optional<Rect> boundsOf(const std::string& id) const;
 
  private:
   void layoutTree();
   void updateHover();
+  // Schedules a frame that paints again only the widget `id` (with a margin for its focus ring).
+  void repaint(const std::string& id);
+  void repaintRect(const Rect& logical);
+  void armTooltip();
+  void hideTooltip();
+  Rect tooltipRect(const Rect& anchor, const TextLayout& label) const;
+  void paintTooltip(FrameContext& context, Canvas& canvas);
   Widget* find(const std::string& id) const;
   Widget* deepestInteractiveUnderPointer() const;
   std::vector<Widget*> focusOrder() const;
@@ -74,10 +101,21 @@ class Ui {
   TextEngine text_;
   Build build_;
   std::function<void()> scheduleFrame_;
+  StartTimer startTimer_;
 
   Pixmap pixmap_;
   float scale_ = 1;
   bool requested_ = false;
+  bool fullRepaint_ = true;
+  Rect damage_;  // logical pixels; what a partial repaint covers
+  RectI lastDamage_;
+
+  // The tooltip: the control it belongs to, whether it shows, where it showed last.
+  std::string tooltipFor_;
+  bool tooltipShown_ = false;
+  std::string tooltipText_;
+  Rect tooltipBounds_;  // logical pixels
+  std::function<void()> cancelTooltipTimer_;
   WidgetPtr tree_;
   std::optional<Point> pointer_;  // logical pixels; none while outside the view
   InteractionState interaction_;

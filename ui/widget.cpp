@@ -20,8 +20,16 @@ void assignIdentities(Widget& widget, const std::string& id) {
 }
 
 void Widget::paint(FrameContext& context, Canvas& canvas, Point origin) const {
+  // Children far from the clip are skipped: a repaint of one control walks little of the tree.
+  // The margin covers what a child may draw outside its box (focus rings, shadows).
+  constexpr float kOverdraw = 24;
+  const Rect clip = canvas.clipBounds();
   forEachChild([&](const Widget& child, Point offset) {
-    child.paint(context, canvas, {origin.x + offset.x, origin.y + offset.y});
+    const Point at{origin.x + offset.x, origin.y + offset.y};
+    const Rect bounds = context.px(Rect{at.x, at.y, child.size().width, child.size().height});
+    if (bounds.inflated(context.px(kOverdraw)).intersects(clip)) {
+      child.paint(context, canvas, at);
+    }
   });
 }
 

@@ -23,7 +23,20 @@ class Widget;
 using WidgetPtr = std::shared_ptr<Widget>;
 
 // What a widget means to someone who cannot see it: for tests, and later for screen readers.
-enum class Role { None, Text, Button, Switch, Icon, Group, Dialog, ComboBox, MenuItem };
+enum class Role {
+  None,
+  Window,
+  Header,
+  Text,
+  Button,
+  Switch,
+  Icon,
+  Group,
+  ListItem,
+  Dialog,
+  ComboBox,
+  MenuItem
+};
 
 struct Semantics {
   Role role = Role::None;
@@ -100,6 +113,8 @@ class Widget {
   virtual bool focusable() const { return interactive(); }
   // A widget that scrolls names the key of its offset; empty for the rest.
   virtual std::string scrollKey() const { return {}; }
+  // A short text shown near the widget after the pointer has rested on it; empty for none.
+  virtual std::string tooltip() const { return {}; }
 
   Size size() const { return size_; }
 
