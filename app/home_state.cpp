@@ -36,8 +36,8 @@ DateTime localNow(const runtime::WallClock& clock) {
 
 }  // namespace
 
-HomeState::HomeState(HomeServices services)
-    : store(services.store), services_(std::move(services)) {}
+HomeState::HomeState(HomeServices services, std::optional<HomeDesktop> desktop)
+    : store(services.store), services_(std::move(services)), desktop_(std::move(desktop)) {}
 
 HomeState::~HomeState() {
   timer.cancel();
@@ -116,7 +116,7 @@ runtime::Task<void> HomeState::examine(std::shared_ptr<Target> target) {
         target->modified = second.modified;
         target->size = second.size;
         target->status = kStatusWatching;
-        co_await services_.notify(target);
+        co_await _notify(target);
       }
       // Otherwise the file is still being written: nothing is taken, the next pass tries again.
     } else {

@@ -7,7 +7,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/components/tray_component.h"
+#include "app/components/window_component.h"
+#include "app/file_dialog.h"
 #include "app/file_system.h"
+#include "app/notifications.h"
 #include "app/settings_document.h"
 #include "app/store.h"
 #include "app/target.h"
@@ -15,7 +19,13 @@
 #include "runtime/task.h"
 #include "runtime/wall_clock.h"
 
+namespace tallowin::ui {
+class Ui;
+}
+
 namespace tallowin::app {
+
+struct SettingsWorkingCopy;
 
 // What the monitor needs from the rest of the program, injected so tests can observe and fail it.
 struct HomeServices {
@@ -26,11 +36,28 @@ struct HomeServices {
   std::function<runtime::Task<FileStatus>(const std::string& path,
                                           std::optional<runtime::Duration> limit)>
       queryStatus;
-  // Raises the change notification for an accepted change.
+  // Raises the change notification for an accepted change instead of the desktop's notifications
+  // (for tests of the monitor alone).
   std::function<runtime::Task<void>(std::shared_ptr<Target>)> notify;
   // Asks the main screen to rebuild; only called while it is shown.
   std::function<void()> requestRedraw;
 };
+
+// The desktop around the main screen: the components it listens to and drives, the open-file
+// dialog, and the toolkit window its dialogs open in.
+struct HomeDesktop {
+  TrayComponent& tray;
+  WindowComponent& window;
+  Notifications& notifications;
+  FileDialog& fileDialog;
+  ui::Ui& ui;
+};
+
+// The tray icon's file within the asset folder.
+inline constexpr const char* kTrayIconPath = "windows/runner/resources/app_icon.ico";
+
+// The tray's context menu, in order: show, start, stop, test, a separator, exit.
+std::vector<MenuEntry> trayMenu();
 
 // Thrown into a check pass whose watch list grew or shrank while it was suspended: the pass ends
 // without visiting the rest, without saving and without redrawing (the handler that changed the
@@ -42,10 +69,19 @@ class WatchListChanged : public std::runtime_error {
 
 // The main screen's state: the watch list, the settings and the change monitor. Owned through a
 // shared pointer, so a pass in progress keeps it alive to its end.
-class HomeState : public std::enable_shared_from_this<HomeState> {
+class HomeState : public std::enable_shared_from_this<HomeState>,
+                  public TrayListener,
+                  public WindowListener {
  public:
-  explicit HomeState(HomeServices services);
-  ~HomeState();
+  explicit HomeState(HomeServices services, std::optional<HomeDesktop> desktop = std::nullopt);
+  ~HomeState() override;
+
+  // Creation: listens to the tray and the window, then starts _init without waiting for it.
+  void create();
+  // Disposal: cancels the timer and stops listening. Nothing is saved.
+  void dispose();
+  // Loads the settings, puts the icon and its menu into the tray, starts monitoring, redraws.
+  runtime::Task<void> _init();
 
   // The load step: reads the settings document into the state. A document whose values cannot
   // all be read keeps what is readable and has the store keep the original beside the next save.
@@ -59,6 +95,26 @@ class HomeState : public std::enable_shared_from_this<HomeState> {
   runtime::Task<void> _check();
   // Writes the settings document as it is at the moment of the call.
   runtime::Task<void> _save();
+
+  // Raises the change notification for a record whose change was just accepted.
+  runtime::Task<void> _notify(std::shared_ptr<Target> target);
+  // Shows the test notification.
+  runtime::Task<void> _notifyTest();
+  // Acts on a tray menu entry (or the main screen's test button) by its key.
+  runtime::Task<void> _menu(MenuEntry entry);
+  // Adds a file chosen in the open-file dialog, saves, redraws and asks for a pass.
+  runtime::Task<void> _add();
+  // Opens the settings dialog over the main screen; completes when it has closed.
+  runtime::Task<void> _settings();
+
+  // The main screen's actions on one record (found by identity, so a stale screen cannot reach
+  // a neighbour): switch it on or off, or remove it; each saves without waiting and redraws.
+  void setEnabled(const std::shared_ptr<Target>& target, bool enabled);
+  void remove(const std::shared_ptr<Target>& target);
+
+  // TrayListener and WindowListener.
+  void onTrayMenuItemClick(const MenuEntry& entry) override;
+  void onWindowClose() override;
 
   // Whether the main screen shows this state; redraws are requested only while it does.
   void setMounted(bool mounted) { mounted_ = mounted; }
@@ -77,9 +133,12 @@ class HomeState : public std::enable_shared_from_this<HomeState> {
 
  private:
   void redrawIfMounted();
+  runtime::Task<void> applySettings(SettingsWorkingCopy copy, std::function<void()> closeDialog);
   runtime::Task<void> examine(std::shared_ptr<Target> target);
+  HomeDesktop& desktop();
 
   HomeServices services_;
+  std::optional<HomeDesktop> desktop_;
   bool mounted_ = true;
 };
 

@@ -314,10 +314,24 @@ void Ui::pointerUp(Point device) {
   }
 }
 
-void Ui::showModal(Build build, std::function<void()> onDismissed, ModalPlacement placement) {
+Ui::ModalId Ui::showModal(Build build, std::function<void()> onDismissed,
+                          ModalPlacement placement) {
   hideTooltip();
-  modals_.push_back({std::move(build), std::move(onDismissed), placement});
+  const ModalId id = nextModalId_++;
+  modals_.push_back({id, std::move(build), std::move(onDismissed), placement});
   // The focus moves into the new layer at the next Tab.
+  interaction_.focused.clear();
+  requestRedraw();
+  return id;
+}
+
+void Ui::closeModal(ModalId id) {
+  const auto found = std::find_if(modals_.begin(), modals_.end(),
+                                  [id](const Modal& modal) { return modal.id == id; });
+  if (found == modals_.end()) {
+    return;
+  }
+  modals_.erase(found, modals_.end());
   interaction_.focused.clear();
   requestRedraw();
 }

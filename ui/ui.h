@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,13 +48,18 @@ class Ui {
   // The host's timers, for tooltips; without them no tooltip shows.
   void setTimerSource(StartTimer startTimer) { startTimer_ = std::move(startTimer); }
 
+  using ModalId = std::uint64_t;
   // Shows a modal layer built by `build` above everything else: the rest is dimmed and takes no
   // input. A click on the dimmed part or Escape closes it and calls `onDismissed`.
-  void showModal(Build build, std::function<void()> onDismissed = {},
-                 ModalPlacement placement = {});
+  ModalId showModal(Build build, std::function<void()> onDismissed = {},
+                    ModalPlacement placement = {});
   // Closes the top modal layer without calling its onDismissed (the layer chose an action).
   void closeModal();
+  // Closes the layer `id` and any layer opened above it (a menu of its drop-down) without calling
+  // their onDismissed; nothing when it is closed already.
+  void closeModal(ModalId id);
   bool hasModal() const { return !modals_.empty(); }
+  const Theme& theme() const { return theme_; }
   bool frameRequested() const { return requested_; }
   // Builds, lays out and paints the frame. When only interaction state changed since the last
   // frame (hover, press, focus, a tooltip), only the affected part is painted again.
@@ -122,11 +128,13 @@ class Ui {
   std::map<std::string, float> scrollOffsets_;
 
   struct Modal {
+    ModalId id;
     Build build;
     std::function<void()> onDismissed;
     ModalPlacement placement;
   };
   std::vector<Modal> modals_;
+  ModalId nextModalId_ = 1;
   const Widget* topLayer_ = nullptr;  // input and focus stay within it
   void dismissTop();
 };

@@ -1,0 +1,88 @@
+#include "app/module.h"
+
+#include <exception>
+
+namespace tallowin::app {
+
+namespace {
+
+// A file dialog for when the system's could not be installed: it never offers a file.
+class NoFileDialog final : public FileDialog {
+ public:
+  runtime::Task<std::optional<std::vector<std::string>>> chooseFile() override {
+    co_return std::nullopt;
+  }
+};
+
+template <typename Install>
+void installGuarded(std::ostream& console, const char* component, Install install) {
+  try {
+    install();
+  } catch (const std::exception& error) {
+    console << "Could not register the " << component << " (" << error.what()
+            << "); the application may not work as expected." << std::endl;
+  } catch (...) {
+    console << "Could not register the " << component
+            << "; the application may not work as expected." << std::endl;
+  }
+}
+
+}  // namespace
+
+Module::Module(ModuleEnvironment environment)
+    : env_(std::move(environment)),
+      ui_(
+          App::theme(), env_.font, [this] { return build(); }, env_.scheduleFrame) {
+  ui_.setTimerSource(env_.startTimer);
+}
+
+Module::~Module() {
+  // The screen goes first: its state stops listening before the components go.
+  home_.reset();
+}
+
+void Module::registerComponents() {
+  installGuarded(env_.console, "file dialog", [this] { fileDialog_ = env_.makeFileDialog(); });
+  installGuarded(env_.console, "standard directories service",
+                 [this] { fileSystem_ = &env_.standardDirectories(); });
+}
+
+runtime::Task<void> Module::main() {
+  co_await env_.components.window.initialize();
+  notifications_ = std::make_unique<Notifications>(env_.components.notifications, env_.openFile);
+  co_await notifications_->setup();
+
+  // Components that could not be registered: adding files offers nothing, settings live in the
+  // system's folders all the same.
+  if (!fileDialog_) {
+    fileDialog_ = std::make_unique<NoFileDialog>();
+  }
+  if (!fileSystem_) {
+    fileSystem_ = &systemFileSystem();
+  }
+  store_ = std::make_unique<Store>(env_.loop, env_.workers, *fileSystem_);
+  queries_ = std::make_unique<StatusQueries>(env_.loop, env_.workers, *fileSystem_);
+  HomeServices services{
+      env_.loop,
+      env_.wallClock,
+      *store_,
+      [queries = queries_.get()](const std::string& path, std::optional<runtime::Duration> limit) {
+        return queries->query(path, limit);
+      },
+      nullptr,
+      [this] { ui_.requestRedraw(); }};
+  home_ = std::make_unique<Home>(std::move(services),
+                                 HomeDesktop{env_.components.tray, env_.components.window,
+                                             *notifications_, *fileDialog_, ui_});
+  ui_.requestRedraw();
+}
+
+ui::WidgetPtr Module::build() {
+  if (!home_) {
+    // Before the application is shown the window stays blank.
+    return ui::make<ui::SizedBox>(ui::kUnbounded, ui::kUnbounded);
+  }
+  return buildApp(*home_, ui_.theme());
+}
+
+}  // namespace tallowin::app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/components/notification_component.h"
+#include "app/target.h"
+#include "runtime/task.h"
+
+namespace tallowin::app {
+
+// The application's name on the desktop: in notifications and as the window's title.
+inline constexpr const char* kApplicationName = "ヴェルカノ";
+
+// The texts of the change notification for a record whose change was just accepted.
+Notification changeNotification(const Target& target);
+// The texts of the test notification.
+Notification testNotification();
+
+// The program's desktop notifications: set-up, the change and test notifications, and the click
+// actions, each bound to its notification's identity for as long as the program runs.
+class Notifications {
+ public:
+  using OpenFile = std::function<void(const std::string& path)>;
+
+  Notifications(NotificationComponent& component, OpenFile openFile);
+  ~Notifications();
+  Notifications(const Notifications&) = delete;
+  Notifications& operator=(const Notifications&) = delete;
+
+  // Sets the component up with the application's name; a failure of the request reaches the
+  // caller, an answer of "not set up" makes every later show fail.
+  runtime::Task<void> setup();
+  // Shows the change notification; a click opens the record's file (its path at that moment).
+  runtime::Task<void> showChange(std::shared_ptr<Target> target, bool silent);
+  // Shows the test notification, which does nothing when clicked.
+  runtime::Task<void> showTest(bool silent);
+
+ private:
+  void clicked(const std::string& identity);
+
+  NotificationComponent& component_;
+  OpenFile openFile_;
+  std::map<std::string, std::shared_ptr<Target>> clickActions_;
+};
+
+}  // namespace tallowin::app

@@ -1,0 +1,118 @@
+// The module's registration step and its entry.
+#include "app/module.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "desktop_fixture.h"
+
+using namespace tallowin::app;
+using namespace tallowin::app::testing;
+
+namespace {
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  ModuleEnvironment environment() {
+    return ModuleEnvironment{loop,
+                             pool,
+                             clock,
+                             ModuleComponents{notifications, tray, window},
+                             testFont(),
+                             [this] { ++framesScheduled; },
+                             {},
+                             [this](const std::string& path) { opened.push_back(path); },
+                             console,
+                             [this]() -> std::unique_ptr<FileDialog> {
+                               if (dialogFails) {
+                                 throw std::runtime_error("comdlg32 is missing");
+                               }
+                               return std::make_unique<FakeFileDialog>(loop);
+                             },
+                             [this]() -> FileSystem& {
+                               if (directoriesFail) {
+                                 throw std::runtime_error("no known folders");
+                               }
+                               return fs;
+                             }};
+  }
+  ~ModuleTest() override { loop.shutDown(); }
+
+  Log log;
+  tallowin::runtime::VirtualLoop loop;
+  tallowin::runtime::LoopWallClock clock{loop, std::chrono::sys_days{}};
+  tallowin::runtime::WorkerPool pool{tallowin::runtime::WorkerPool::RunInline{}};
+  MemoryFileSystem fs;
+  FakeNotifications notifications{log};
+  FakeTray tray{log};
+  FakeWindow window{log};
+  std::ostringstream console;
+  std::vector<std::string> opened;
+  int framesScheduled = 0;
+  bool dialogFails = false;
+  bool directoriesFail = false;
+};
+
+}  // namespace
+
+TEST_F(ModuleTest, EntryInitialisesTheWindowSetsUpNotificationsThenShowsTheApplication) {
+  Module module(environment());
+  module.registerComponents();
+  EXPECT_EQ(console.str(), "");
+  module.ui().resize(800, 600, 1);
+  auto entry = module.main();
+  loop.runUntilIdle();
+  ASSERT_TRUE(entry.done());
+  EXPECT_EQ(log, (Log{"window.initialize", "notification.setup ヴェルカノ requireCreate"}));
+
+  // The first frame shows the application and creates the main screen's state, which starts up.
+  module.ui().renderFrame();
+  loop.runUntilIdle();
+  ASSERT_NE(module.home(), nullptr);
+  ASSERT_NE(module.home()->state(), nullptr);
+  EXPECT_EQ(log.at(2), "tray.addListener");
+  EXPECT_EQ(log.at(3), "window.addListener");
+  EXPECT_EQ(fs.files.at(MemoryFileSystem::kSettings),
+            R"({"interval":10,"sound":true,"targets":[]})");
+  module.ui().renderFrame();
+  const auto tree = module.ui().semantics();
+  EXPECT_EQ(tree.semantics.role, tallowin::ui::Role::Window);
+  EXPECT_EQ(tree.semantics.label, "ヴェルカノ");
+}
+
+TEST_F(ModuleTest, AFailingStepEndsTheEntryAndNothingIsShown) {
+  for (const bool initializeFails : {true, false}) {
+    log.clear();
+    window.failInitialize = initializeFails;
+    notifications.failSetup = !initializeFails;
+    Module module(environment());
+    module.registerComponents();
+    auto entry = module.main();
+    loop.runUntilIdle();
+    ASSERT_TRUE(entry.done());
+    EXPECT_THROW(resultOf(entry), ComponentError);
+    EXPECT_EQ(log.size(), initializeFails ? 1u : 2u);
+    EXPECT_EQ(module.home(), nullptr);
+  }
+}
+
+TEST_F(ModuleTest, EachComponentIsRegisteredInItsOwnGuard) {
+  struct Case {
+    bool dialogFails, directoriesFail;
+    int lines;
+  };
+  for (const Case c : {Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 2}}) {
+    console.str("");
+    dialogFails = c.dialogFails;
+    directoriesFail = c.directoriesFail;
+    Module module(environment());
+    module.registerComponents();
+    const std::string out = console.str();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << out;
+    EXPECT_EQ(out.find("file dialog") != std::string::npos, c.dialogFails) << out;
+    EXPECT_EQ(out.find("comdlg32 is missing") != std::string::npos, c.dialogFails) << out;
+    EXPECT_EQ(out.find("standard directories") != std::string::npos, c.directoriesFail) << out;
+    EXPECT_NE(out.find("may not work as expected"), std::string::npos);
+  }
+}
