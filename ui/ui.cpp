@@ -30,6 +30,11 @@ void Ui::resize(int width, int height, float scale) {
   requestRedraw();
 }
 
+void Ui::setFont(std::shared_ptr<Font> font) {
+  text_ = TextEngine(std::move(font));
+  requestRedraw();
+}
+
 void Ui::requestRedraw() {
   fullRepaint_ = true;
   if (requested_) {

@@ -43,6 +43,9 @@ class Ui {
   // The view's size in device pixels and its scale (1 at 96 DPI); requests a frame.
   void resize(int width, int height, float scale);
 
+  // Draws with another font from the next frame on (the system's fonts changed).
+  void setFont(std::shared_ptr<Font> font);
+
   // Rebuilds and repaints the whole view at the next frame: the application's state changed.
   void requestRedraw();
   // The host's timers, for tooltips; without them no tooltip shows.

@@ -1,0 +1,184 @@
+// The application module as the engine loads it: the exports the engine calls, on top of Module.
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "app/components/channel_notification_component.h"
+#include "app/components/channel_tray_component.h"
+#include "app/components/channel_window_component.h"
+#include "app/file_launcher.h"
+#include "app/module.h"
+#include "app/module_library/host_channel.h"
+#include "app/module_library/hosted_loop.h"
+#include "runtime/wall_clock.h"
+#include "runtime/worker_pool.h"
+#include "tallowin/module_api.h"
+
+#define TALLOWIN_MODULE_EXPORT extern "C" __declspec(dllexport)
+
+using namespace tallowin;
+using namespace tallowin::app;
+
+namespace {
+
+// Status queries on dead shares each hold a thread until the system gives up on them.
+constexpr std::size_t kWorkerThreads = 16;
+
+}  // namespace
+
+struct TallowinModule {
+  explicit TallowinModule(const TallowinHost& hostFunctions, std::shared_ptr<ui::Font> font)
+      : host(hostFunctions),
+        loop(host),
+        channel(loop, host),
+        notifications(channel),
+        tray(channel),
+        window(channel),
+        module(ModuleEnvironment{
+            loop, workers, wallClock, ModuleComponents{notifications, tray, window},
+            std::move(font), [this] { host.schedule_frame(host.context); },
+            [this](std::chrono::milliseconds delay, std::function<void()> fire) {
+              auto timer =
+                  std::make_shared<runtime::Timer>(loop.startTimer(delay, std::move(fire)));
+              return std::function<void()>([timer] { timer->cancel(); });
+            },
+            [](const std::string& path) { openWithAssociatedProgram(path); }, std::cout,
+            [this] { return makeSystemFileDialog(loop); },
+            []() -> FileSystem& { return systemFileSystem(); }}) {}
+
+  ~TallowinModule() {
+    // Suspended work unwinds first, while everything it may touch still exists.
+    loop.shutDown();
+  }
+
+  TallowinHost host;
+  HostedLoop loop;
+  runtime::WorkerPool workers{kWorkerThreads};
+  runtime::SystemWallClock wallClock;
+  HostChannel channel;
+  ChannelNotificationComponent notifications;
+  ChannelTrayComponent tray;
+  ChannelWindowComponent window;
+  Module module;
+  bool shown = false;
+};
+
+TALLOWIN_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host) {
+  if (!host || !host->font_bytes || host->font_size == 0) {
+    std::cerr << "No font to draw with: the application cannot start." << std::endl;
+    return nullptr;
+  }
+  try {
+    auto font = ui::Font::fromBytes(
+        std::vector<std::uint8_t>(host->font_bytes, host->font_bytes + host->font_size),
+        host->font_face);
+    auto module = std::make_unique<TallowinModule>(*host, std::move(font));
+    module->module.registerComponents();
+    return module.release();
+  } catch (const std::exception& error) {
+    std::cerr << "The application module could not start: " << error.what() << std::endl;
+    return nullptr;
+  }
+}
+
+TALLOWIN_MODULE_EXPORT bool TallowinModuleStart(TallowinModule* module, const char*, int32_t,
+                                                const char* const*) {
+  // The entry takes no arguments; the host's command line is ignored.
+  module->module.main().detach();
+  return true;
+}
+
+TALLOWIN_MODULE_EXPORT void TallowinModuleRun(TallowinModule* module) {
+  module->loop.runDue();
+}
+
+TALLOWIN_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const uint8_t* bytes,
+                                                  size_t size, int32_t face) {
+  try {
+    module->module.ui().setFont(
+        ui::Font::fromBytes(std::vector<std::uint8_t>(bytes, bytes + size), face));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+TALLOWIN_MODULE_EXPORT void TallowinModuleResize(TallowinModule* module, int32_t width,
+                                                 int32_t height, float scale) {
+  module->module.ui().resize(width, height, scale);
+}
+
+TALLOWIN_MODULE_EXPORT bool TallowinModuleRender(TallowinModule* module, bool force,
+                                                 TallowinFrame* frame) {
+  ui::Ui& ui = module->module.ui();
+  // Nothing to show until the entry has handed over the application.
+  if (!module->module.home()) {
+    return false;
+  }
+  if (force) {
+    ui.requestRedraw();
+  }
+  if (!ui.frameRequested()) {
+    return false;
+  }
+  const ui::Pixmap& pixmap = ui.renderFrame();
+  const ui::RectI damage = ui.lastDamage();
+  *frame = TallowinFrame{pixmap.data(), pixmap.width(), pixmap.height(), damage.x,
+                         damage.y,      damage.width,   damage.height};
+  return true;
+}
+
+TALLOWIN_MODULE_EXPORT void TallowinModulePointer(TallowinModule* module, int32_t kind, float x,
+                                                  float y) {
+  ui::Ui& ui = module->module.ui();
+  switch (kind) {
+    case TALLOWIN_POINTER_MOVE:
+      ui.pointerMove({x, y});
+      break;
+    case TALLOWIN_POINTER_DOWN:
+      ui.pointerDown({x, y});
+      break;
+    case TALLOWIN_POINTER_UP:
+      ui.pointerUp({x, y});
+      break;
+    case TALLOWIN_POINTER_LEAVE:
+      ui.pointerLeave();
+      break;
+    default:
+      break;
+  }
+}
+
+TALLOWIN_MODULE_EXPORT void TallowinModuleWheel(TallowinModule* module, float x, float y,
+                                                float delta) {
+  module->module.ui().wheel({x, y}, delta);
+}
+
+TALLOWIN_MODULE_EXPORT bool TallowinModuleKey(TallowinModule* module, int32_t key, bool shift) {
+  static constexpr ui::Key kKeys[] = {ui::Key::Tab, ui::Key::Enter, ui::Key::Space,
+                                      ui::Key::Escape};
+  if (key < 0 || key > TALLOWIN_KEY_ESCAPE) {
+    return false;
+  }
+  return module->module.ui().keyDown(kKeys[key], shift);
+}
+
+TALLOWIN_MODULE_EXPORT int32_t TallowinModuleCursor(TallowinModule* module) {
+  return module->module.ui().cursor() == ui::Cursor::Hand ? TALLOWIN_CURSOR_HAND
+                                                          : TALLOWIN_CURSOR_ARROW;
+}
+
+TALLOWIN_MODULE_EXPORT void TallowinModuleReply(TallowinModule* module, uint64_t id, bool ok,
+                                                const char* json, const char* code,
+                                                const char* message) {
+  module->channel.reply(id, ok, json, code, message);
+}
+
+TALLOWIN_MODULE_EXPORT void TallowinModuleEvent(TallowinModule* module, const char* component,
+                                                const char* event, const char* argumentJson) {
+  module->channel.event(component, event, argumentJson);
+}
+
+TALLOWIN_MODULE_EXPORT void TallowinModuleDestroy(TallowinModule* module) {
+  delete module;
+}

@@ -1,0 +1,115 @@
+/* The interface between the engine and the application module (data/app.so, a DLL).
+ *
+ * The engine loads the module and finds these exports by name; the module reaches the engine only
+ * through the functions of TallowinHost. Everything is C: texts are NUL-terminated UTF-8, JSON is
+ * text, sizes are physical pixels. Unless said otherwise, calls in both directions happen on the
+ * window's thread. */
+#ifndef TALLOWIN_MODULE_API_H
+#define TALLOWIN_MODULE_API_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What the engine offers the module. */
+typedef struct TallowinHost {
+  void* context;
+  /* Asks for TallowinModuleRun soon on the window's thread. Any thread. */
+  void (*wake)(void* context);
+  /* Asks for TallowinModuleRun in `milliseconds` (replacing an earlier request of this kind); a
+   * negative value cancels it. */
+  void (*wake_after)(void* context, int64_t milliseconds);
+  /* Asks for a frame: the engine calls TallowinModuleRender soon. */
+  void (*schedule_frame)(void* context);
+  /* Sends a request to a component; the answer comes back through TallowinModuleReply with the
+   * same id, exactly once (also when no such component exists). */
+  void (*send_request)(void* context, uint64_t id, const char* component, const char* method,
+                       const char* argument_json);
+  /* The bytes of the font file to draw with and the face within it (a collection's index); valid
+   * during TallowinModuleCreate only. No bytes when the system has no suitable face. */
+  const uint8_t* font_bytes;
+  size_t font_size;
+  int32_t font_face;
+} TallowinHost;
+
+/* A frame as the module painted it: 32-bit pixels (0xAARRGGBB), rows top to bottom, no padding.
+ * The pixels stay valid until the next call into the module. The damage is the part that changed
+ * since the frame before. */
+typedef struct TallowinFrame {
+  const uint32_t* pixels;
+  int32_t width;
+  int32_t height;
+  int32_t damage_x, damage_y, damage_width, damage_height;
+} TallowinFrame;
+
+enum TallowinPointerKind {
+  TALLOWIN_POINTER_MOVE = 0,
+  TALLOWIN_POINTER_DOWN = 1,
+  TALLOWIN_POINTER_UP = 2,
+  TALLOWIN_POINTER_LEAVE = 3
+};
+
+enum TallowinKey {
+  TALLOWIN_KEY_TAB = 0,
+  TALLOWIN_KEY_ENTER = 1,
+  TALLOWIN_KEY_SPACE = 2,
+  TALLOWIN_KEY_ESCAPE = 3
+};
+
+enum TallowinCursor { TALLOWIN_CURSOR_ARROW = 0, TALLOWIN_CURSOR_HAND = 1 };
+
+typedef struct TallowinModule TallowinModule;
+
+/* Creates the module's instance and runs its component registration step. Null on failure. */
+typedef TallowinModule* (*TallowinModuleCreateFn)(const TallowinHost* host);
+/* Runs the entry named `entry` ("" for the default one) with its arguments. */
+typedef bool (*TallowinModuleStartFn)(TallowinModule* module, const char* entry, int32_t count,
+                                      const char* const* arguments);
+/* Runs what is due: posted work and timers. */
+typedef void (*TallowinModuleRunFn)(TallowinModule* module);
+/* The font the module draws with: the bytes of a font file (copied) and the face to use. */
+typedef bool (*TallowinModuleSetFontFn)(TallowinModule* module, const uint8_t* bytes, size_t size,
+                                        int32_t face);
+typedef void (*TallowinModuleResizeFn)(TallowinModule* module, int32_t width, int32_t height,
+                                       float scale);
+/* Paints the next frame when one was asked for (or `force` is true); false when nothing to show. */
+typedef bool (*TallowinModuleRenderFn)(TallowinModule* module, bool force, TallowinFrame* frame);
+typedef void (*TallowinModulePointerFn)(TallowinModule* module, int32_t kind, float x, float y);
+/* A wheel turn in logical pixels, positive down. */
+typedef void (*TallowinModuleWheelFn)(TallowinModule* module, float x, float y, float delta);
+/* True when the key was used. */
+typedef bool (*TallowinModuleKeyFn)(TallowinModule* module, int32_t key, bool shift);
+typedef int32_t (*TallowinModuleCursorFn)(TallowinModule* module);
+/* A component's answer to a request. `ok`: `json` holds the result; otherwise code and message. */
+typedef void (*TallowinModuleReplyFn)(TallowinModule* module, uint64_t id, bool ok,
+                                      const char* json, const char* code, const char* message);
+/* A component's event. */
+typedef void (*TallowinModuleEventFn)(TallowinModule* module, const char* component,
+                                      const char* event, const char* argument_json);
+/* Ends the module: its screens, timers and work; nothing of it runs afterwards. */
+typedef void (*TallowinModuleDestroyFn)(TallowinModule* module);
+
+/* The export names. */
+#define TALLOWIN_MODULE_CREATE "TallowinModuleCreate"
+#define TALLOWIN_MODULE_START "TallowinModuleStart"
+#define TALLOWIN_MODULE_RUN "TallowinModuleRun"
+#define TALLOWIN_MODULE_SET_FONT "TallowinModuleSetFont"
+#define TALLOWIN_MODULE_RESIZE "TallowinModuleResize"
+#define TALLOWIN_MODULE_RENDER "TallowinModuleRender"
+#define TALLOWIN_MODULE_POINTER "TallowinModulePointer"
+#define TALLOWIN_MODULE_WHEEL "TallowinModuleWheel"
+#define TALLOWIN_MODULE_KEY "TallowinModuleKey"
+#define TALLOWIN_MODULE_CURSOR "TallowinModuleCursor"
+#define TALLOWIN_MODULE_REPLY "TallowinModuleReply"
+#define TALLOWIN_MODULE_EVENT "TallowinModuleEvent"
+#define TALLOWIN_MODULE_DESTROY "TallowinModuleDestroy"
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/src/unique_handles.h"
+#include "tallowin/module_api.h"
+
+namespace tallowin::engine {
+
+// The application module's exports, found by name.
+struct ModuleExports {
+  TallowinModuleCreateFn create = nullptr;
+  TallowinModuleStartFn start = nullptr;
+  TallowinModuleRunFn run = nullptr;
+  TallowinModuleSetFontFn setFont = nullptr;
+  TallowinModuleResizeFn resize = nullptr;
+  TallowinModuleRenderFn render = nullptr;
+  TallowinModulePointerFn pointer = nullptr;
+  TallowinModuleWheelFn wheel = nullptr;
+  TallowinModuleKeyFn key = nullptr;
+  TallowinModuleCursorFn cursor = nullptr;
+  TallowinModuleReplyFn reply = nullptr;
+  TallowinModuleEventFn event = nullptr;
+  TallowinModuleDestroyFn destroy = nullptr;
+};
+
+// The loaded module file. Null from load() when the file cannot be loaded or lacks an export.
+class ModuleLibrary {
+ public:
+  static std::unique_ptr<ModuleLibrary> load(const std::wstring& path);
+  const ModuleExports& exports() const { return exports_; }
+
+ private:
+  UniqueLibrary library_;
+  ModuleExports exports_;
+};
+
+// A path as the engine uses it: relative paths are taken from the executable's folder, not the
+// current folder.
+std::wstring resolveAgainstExecutable(const std::wstring& path);
+
+}  // namespace tallowin::engine

@@ -1,0 +1,223 @@
+// The engine under Wine with the test module: start-up, the loop, frames, channels and the end.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "engine/tests/test_module_log.h"
+#include "tallowin/component_api.h"
+#include "tallowin/engine_api.h"
+
+namespace {
+
+// Runs the thread's messages until `done` holds or a generous bound passes.
+bool pumpUntil(const std::function<bool()>& done, int rounds = 500) {
+  for (int i = 0; i < rounds; ++i) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    if (done()) {
+      return true;
+    }
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return done();
+}
+
+void pumpFor(int rounds) {
+  pumpUntil([] { return false; }, rounds);
+}
+
+// A top-level window that offers its messages to the engine first, as the host's does.
+class HostWindow {
+ public:
+  HostWindow() {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &HostWindow::procedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"EngineTestHost";
+    ::RegisterClassW(&windowClass);
+    window = ::CreateWindowW(L"EngineTestHost", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                             nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~HostWindow() { ::DestroyWindow(window); }
+
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<HostWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    LRESULT result = 0;
+    if (self && self->controller &&
+        HandleTopLevelMessage(self->controller, window, message, wparam, lparam, &result)) {
+      return result;
+    }
+    return ::DefWindowProcW(window, message, wparam, lparam);
+  }
+
+  HWND window = nullptr;
+  ViewControllerHandle controller = nullptr;
+};
+
+// The test component: echoes each request from another thread, as a component may.
+void echo(void*, const char* method, const char* argument, ReplyHandle reply) {
+  std::thread([method = std::string(method), argument = std::string(argument), reply] {
+    ReplySuccess(reply, (R"({"method":")" + method + R"(","argument":)" + argument + "}").c_str());
+  }).detach();
+}
+
+struct Started {
+  TestModuleLog log;
+  std::string logAddress;
+  EngineHandle engine = nullptr;
+  ViewControllerHandle controller = nullptr;
+};
+
+EngineHandle createEngine(const wchar_t* module, const std::string& logAddress) {
+  const char* arguments[] = {logAddress.c_str(), "second"};
+  EngineStartOptions options{L"data\\assets", L"data\\icudtl.dat", module, "", 2, arguments, 0, 0};
+  return CreateEngine(&options);
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void start() {
+    char address[32];
+    std::snprintf(address, sizeof address, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&log)));
+    engine = createEngine(L"data\\app.so", address);
+    ASSERT_NE(engine, nullptr);
+    host.controller = CreateViewController(320, 200, engine);
+    ASSERT_NE(host.controller, nullptr);
+    RegistrarHandle registrar = RegistrarFor(engine, "test");
+    ASSERT_EQ(registrar, RegistrarFor(engine, "test"));  // one registrar per name
+    RegistrarSetRequestHandler(registrar, &echo, nullptr, nullptr);
+    view = ViewWindow(ViewOfController(host.controller));
+    ASSERT_NE(view, nullptr);
+    ::SetParent(view, host.window);
+  }
+  void TearDown() override {
+    if (host.controller) {
+      DestroyViewController(std::exchange(host.controller, nullptr));
+    }
+  }
+
+  TestModuleLog log;
+  HostWindow host;
+  EngineHandle engine = nullptr;
+  HWND view = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, TheModuleStartsFromTheLoopWithItsArgumentsAndAFont) {
+  start();
+  EXPECT_FALSE(log.started);  // the entry waits for the message loop
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  EXPECT_EQ(log.entry, "");
+  EXPECT_EQ(log.arguments, std::vector<std::string>{"second"});
+  EXPECT_GT(log.fontBytes, 1000);  // a Japanese face from the system's fonts
+  EXPECT_EQ(log.width, 320);
+  EXPECT_EQ(log.height, 200);
+  EXPECT_FLOAT_EQ(log.scale, 1.0f);
+}
+
+TEST_F(EngineTest, RequestsGetOneReplyEachAndEventsReachTheModule) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.replies.size() >= 2; }));
+  RegistrarHandle registrar = RegistrarFor(engine, "test");
+  std::thread([registrar] { RegistrarSendEvent(registrar, "changed", R"({"x":2})"); }).join();
+  ASSERT_TRUE(pumpUntil([&] { return !log.events.empty(); }));
+  pumpFor(10);
+  // The component answers from another thread: the two replies may come in either order.
+  std::sort(log.replies.begin(), log.replies.end());
+  EXPECT_EQ(log.replies, (std::vector<std::string>{R"(1 ok {"method":"echo","argument":{"n":1}})",
+                                                   "2 error unavailable"}));
+  EXPECT_EQ(log.events, std::vector<std::string>{R"(test changed {"x":2})"});
+}
+
+TEST_F(EngineTest, TimersAndWakesFromOtherThreadsRunOnTheWindowsThread) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.workerWoke && log.timerRuns > 0; }));
+  EXPECT_EQ(log.runsOffThread, 0);
+  EXPECT_EQ(log.windowThread, ::GetCurrentThreadId());
+  pumpFor(10);
+  EXPECT_EQ(log.timerRuns, 1);  // a timer fires once
+}
+
+TEST_F(EngineTest, TheNextFrameCallbackFiresOnceAfterAFrameAlsoWhenOneWasDrawnBefore) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.renders > 0; }));
+  pumpFor(5);
+  int calls = 0;
+  SetNextFrameCallback(
+      engine, [](void* data) { ++*static_cast<int*>(data); }, &calls);
+  pumpFor(5);
+  EXPECT_EQ(calls, 0);  // nothing new was drawn
+  ForceRedraw(host.controller);
+  ASSERT_TRUE(pumpUntil([&] { return calls > 0; }));
+  ForceRedraw(host.controller);
+  pumpFor(10);
+  EXPECT_EQ(calls, 1);
+  // The frame reached the view's window.
+  ::ShowWindow(host.window, SW_SHOW);
+  ::MoveWindow(view, 0, 0, 320, 200, TRUE);
+  ::UpdateWindow(view);
+  HDC dc = ::GetDC(view);
+  const COLORREF pixel = ::GetPixel(dc, 10, 10);
+  ::ReleaseDC(view, dc);
+  EXPECT_EQ(pixel, RGB(0x2e, 0x7d, 0x32));
+}
+
+TEST_F(EngineTest, ADelegateThatHandlesAMessageGivesItsResult) {
+  start();
+  RegistrarHandle registrar = RegistrarFor(engine, "window");
+  const int id = RegistrarAddTopLevelMessageDelegate(
+      registrar,
+      [](void*, HWND, UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message == WM_USER + 5) {
+          *result = 42;
+          return true;
+        }
+        return false;
+      },
+      nullptr);
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(RegistrarMainWindow(registrar), host.window);
+  EXPECT_EQ(::SendMessageW(host.window, WM_USER + 5, 0, 0), 42);
+  LRESULT result = 7;
+  EXPECT_FALSE(HandleTopLevelMessage(host.controller, host.window, WM_USER + 6, 0, 0, &result));
+  EXPECT_EQ(result, 7);
+  RegistrarRemoveTopLevelMessageDelegate(registrar, id);
+  EXPECT_FALSE(HandleTopLevelMessage(host.controller, host.window, WM_USER + 5, 0, 0, &result));
+}
+
+TEST_F(EngineTest, DestroyingTheViewControllerEndsTheModuleAndItsTimers) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  const int runs = log.runs;
+  DestroyViewController(std::exchange(host.controller, nullptr));
+  EXPECT_TRUE(log.destroyed);
+  EXPECT_FALSE(::IsWindow(view));
+  pumpFor(10);  // the 30 ms timer would have fired by now
+  EXPECT_EQ(log.runs, runs);
+  // The module file is unloaded.
+  EXPECT_EQ(::GetModuleHandleW(L"app.so"), nullptr);
+}
+
+TEST(EngineStart, AModuleThatCannotBeLoadedGivesNull) {
+  EXPECT_EQ(createEngine(L"data\\missing.so", "0"), nullptr);
+  // A library that is not a module (no module exports).
+  EXPECT_EQ(createEngine(L"C:\\windows\\system32\\version.dll", "0"), nullptr);
+  EXPECT_EQ(CreateViewController(100, 100, nullptr), nullptr);
+}
+
+TEST(EngineStart, DpiForMonitorAnswersTheScreensDpi) {
+  const HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  EXPECT_EQ(DpiForMonitor(primary), 96u);
+  EXPECT_EQ(DpiForMonitor(nullptr), 96u);
+}

@@ -1,0 +1,148 @@
+// A module for the engine's tests: it records what the engine does to it and, when started,
+// sends two requests, asks for a frame, a timer and a wake from another thread.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/tests/test_module_log.h"
+#include "tallowin/module_api.h"
+
+#define TEST_MODULE_EXPORT extern "C" __declspec(dllexport)
+
+struct TallowinModule {
+  TallowinHost host{};
+  TestModuleLog* log = nullptr;
+  int fontBytes = 0;
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  float scale = 1;
+  std::chrono::steady_clock::time_point startedAt{};
+  std::atomic<bool> workerPosted{false};
+  std::thread worker;
+};
+
+TEST_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host) {
+  auto* module = new TallowinModule();
+  module->host = *host;
+  module->fontBytes = static_cast<int>(host->font_size);
+  return module;
+}
+
+TEST_MODULE_EXPORT bool TallowinModuleStart(TallowinModule* module, const char* entry,
+                                            int32_t count, const char* const* arguments) {
+  if (count < 1) {
+    return false;
+  }
+  module->log = reinterpret_cast<TestModuleLog*>(std::strtoull(arguments[0], nullptr, 16));
+  TestModuleLog& log = *module->log;
+  log.started = true;
+  log.fontBytes = module->fontBytes;
+  log.entry = entry;
+  log.windowThread = ::GetCurrentThreadId();
+  log.width = module->width;
+  log.height = module->height;
+  log.scale = module->scale;
+  for (int32_t i = 1; i < count; ++i) {
+    log.arguments.emplace_back(arguments[i]);
+  }
+  const TallowinHost& host = module->host;
+  host.send_request(host.context, 1, "test", "echo", R"({"n":1})");
+  host.send_request(host.context, 2, "missing", "anything", "{}");
+  host.schedule_frame(host.context);
+  module->startedAt = std::chrono::steady_clock::now();
+  host.wake_after(host.context, 30);
+  // A worker thread wakes the loop, as a finished file query does.
+  module->worker = std::thread([module] {
+    module->workerPosted = true;
+    module->host.wake(module->host.context);
+  });
+  return true;
+}
+
+TEST_MODULE_EXPORT void TallowinModuleRun(TallowinModule* module) {
+  if (!module->log) {
+    return;
+  }
+  TestModuleLog& log = *module->log;
+  ++log.runs;
+  if (::GetCurrentThreadId() != log.windowThread) {
+    ++log.runsOffThread;
+  }
+  if (module->workerPosted) {
+    log.workerWoke = true;
+  }
+  // Only the timer wakes the module once its 30 ms have passed.
+  if (std::chrono::steady_clock::now() - module->startedAt >= std::chrono::milliseconds(30)) {
+    ++log.timerRuns;
+  }
+}
+
+TEST_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule*, const uint8_t*, size_t, int32_t) {
+  return true;
+}
+
+TEST_MODULE_EXPORT void TallowinModuleResize(TallowinModule* module, int32_t width, int32_t height,
+                                             float scale) {
+  module->width = width;
+  module->height = height;
+  module->scale = scale;
+  if (module->log) {
+    module->log->width = width;
+    module->log->height = height;
+    module->log->scale = scale;
+  }
+  module->host.schedule_frame(module->host.context);
+}
+
+TEST_MODULE_EXPORT bool TallowinModuleRender(TallowinModule* module, bool force,
+                                             TallowinFrame* frame) {
+  (void)force;
+  if (!module->log || module->width <= 0 || module->height <= 0) {
+    return false;
+  }
+  ++module->log->renders;
+  module->pixels.assign(static_cast<std::size_t>(module->width) * module->height, 0xff2e7d32);
+  *frame = TallowinFrame{module->pixels.data(), module->width, module->height, 0, 0,
+                         module->width,         module->height};
+  return true;
+}
+
+TEST_MODULE_EXPORT void TallowinModulePointer(TallowinModule*, int32_t, float, float) {}
+TEST_MODULE_EXPORT void TallowinModuleWheel(TallowinModule*, float, float, float) {}
+TEST_MODULE_EXPORT bool TallowinModuleKey(TallowinModule*, int32_t, bool) {
+  return false;
+}
+TEST_MODULE_EXPORT int32_t TallowinModuleCursor(TallowinModule*) {
+  return TALLOWIN_CURSOR_ARROW;
+}
+
+TEST_MODULE_EXPORT void TallowinModuleReply(TallowinModule* module, uint64_t id, bool ok,
+                                            const char* json, const char* code, const char*) {
+  if (module->log) {
+    module->log->replies.push_back(
+        std::to_string(id) + (ok ? " ok " + std::string(json) : " error " + std::string(code)));
+  }
+}
+
+TEST_MODULE_EXPORT void TallowinModuleEvent(TallowinModule* module, const char* component,
+                                            const char* event, const char* argument) {
+  if (module->log) {
+    module->log->events.push_back(std::string(component) + " " + event + " " + argument);
+  }
+}
+
+TEST_MODULE_EXPORT void TallowinModuleDestroy(TallowinModule* module) {
+  if (module->worker.joinable()) {
+    module->worker.join();
+  }
+  if (module->log) {
+    module->log->destroyed = true;
+  }
+  delete module;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// What the test module reports to the test that loaded it. The test passes the address of its
+// log as the first entry argument, in hexadecimal.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TestModuleLog {
+  int fontBytes = 0;
+  bool started = false;
+  std::string entry;
+  std::vector<std::string> arguments;
+  int runs = 0;
+  int runsOffThread = 0;
+  std::uint32_t windowThread = 0;
+  int renders = 0;
+  int timerRuns = 0;                 // runs once the 30 ms timer was due
+  bool workerWoke = false;           // a wake from another thread reached a run
+  std::vector<std::string> replies;  // "id ok json" or "id error code"
+  std::vector<std::string> events;   // "component event json"
+  bool destroyed = false;
+  int width = 0;
+  int height = 0;
+  float scale = 0;
+};
