@@ -74,7 +74,15 @@ runtime::Task<void> Module::main() {
   home_ = std::make_unique<Home>(std::move(services),
                                  HomeDesktop{env_.components.tray, env_.components.window,
                                              *notifications_, *fileDialog_, ui_});
-  ui_.requestRedraw();
+  // Frames asked for before this point (a resize) were declined, as there was nothing to show:
+  // the first frame of the application is asked for anew.
+  if (ui_.frameRequested()) {
+    if (env_.scheduleFrame) {
+      env_.scheduleFrame();
+    }
+  } else {
+    ui_.requestRedraw();
+  }
 }
 
 ui::WidgetPtr Module::build() {

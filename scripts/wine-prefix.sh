@@ -23,3 +23,14 @@ tallowin_stop_wine() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
   return 0
 }
+
+# Lets Wine's own drawing (menus, balloons, dialogs) show Japanese: its UI faces fall back to
+# Noto Sans CJK JP from the system's fonts.
+tallowin_link_cjk_font() {
+  local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' face
+  for face in "Tahoma" "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
+    wine reg add "$key" /v "$face" /t REG_MULTI_SZ /d "NotoSansCJK-Regular.ttc,Noto Sans CJK JP" \
+      /f >/dev/null 2>&1 </dev/null
+  done
+  wineserver -w
+}

@@ -60,10 +60,13 @@ TEST_F(ModuleTest, EntryInitialisesTheWindowSetsUpNotificationsThenShowsTheAppli
   Module module(environment());
   module.registerComponents();
   EXPECT_EQ(console.str(), "");
+  // A resize before the entry asks for a frame the engine declines: nothing is shown yet.
   module.ui().resize(800, 600, 1);
+  ASSERT_EQ(framesScheduled, 1);
   auto entry = module.main();
   loop.runUntilIdle();
   ASSERT_TRUE(entry.done());
+  EXPECT_EQ(framesScheduled, 2);  // the application's first frame is asked for anew
   EXPECT_EQ(log, (Log{"window.initialize", "notification.setup ヴェルカノ requireCreate"}));
 
   // The first frame shows the application and creates the main screen's state, which starts up.

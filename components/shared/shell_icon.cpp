@@ -1,0 +1,101 @@
+#include "shared/shell_icon.h"
+
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include "shared/unique_handles.h"
+
+namespace tallowin::components {
+
+namespace {
+
+// The executable's icon resource.
+constexpr WORD kProgramIconResource = 101;
+
+// The program's own icon: the executable's, else the system's application icon.
+class DefaultIcon {
+ public:
+  DefaultIcon()
+      : loaded_(static_cast<HICON>(::LoadImageW(
+            ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON,
+            ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0))) {}
+
+  HICON get() const { return loaded_ ? loaded_.get() : ::LoadIconW(nullptr, IDI_APPLICATION); }
+
+ private:
+  UniqueIcon loaded_;
+};
+
+bool AddShellIcon(NOTIFYICONDATAW data, HICON image) {
+  data.uFlags |= NIF_ICON;
+  data.hIcon = image;
+  if (!::Shell_NotifyIconW(NIM_ADD, &data)) {
+    return false;
+  }
+  data.uVersion = NOTIFYICON_VERSION_4;
+  ::Shell_NotifyIconW(NIM_SETVERSION, &data);
+  return true;
+}
+
+}  // namespace
+
+UINT TaskbarCreatedMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"TaskbarCreated");
+  return message;
+}
+
+NOTIFYICONDATAW ShellIconData(HWND owner) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = owner;
+  data.uID = kShellIconId;
+  data.uFlags = NIF_MESSAGE;
+  data.uCallbackMessage = kShellIconMessage;
+  return data;
+}
+
+bool PutShellIcon(HWND owner, HICON image) {
+  NOTIFYICONDATAW data = ShellIconData(owner);
+  data.uFlags |= NIF_ICON;
+  data.hIcon = image;
+  return ::Shell_NotifyIconW(NIM_MODIFY, &data) || AddShellIcon(data, image);
+}
+
+bool EnsureShellIcon(HWND owner) {
+  NOTIFYICONDATAW data = ShellIconData(owner);
+  if (::Shell_NotifyIconW(NIM_MODIFY, &data)) {
+    return true;
+  }
+  // The shell keeps its own copy of the image.
+  const DefaultIcon image;
+  return AddShellIcon(data, image.get());
+}
+
+bool ModifyShellIcon(const NOTIFYICONDATAW& data) {
+  NOTIFYICONDATAW copy = data;
+  return ::Shell_NotifyIconW(NIM_MODIFY, &copy) != FALSE;
+}
+
+void RemoveShellIcon(HWND owner) {
+  NOTIFYICONDATAW data = ShellIconData(owner);
+  data.uFlags = 0;
+  ::Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+std::optional<IconEvent> DecodeIconEvent(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != kShellIconMessage) {
+    return std::nullopt;
+  }
+  if (HIWORD(lparam) == kShellIconId) {
+    const auto anchor = static_cast<LPARAM>(wparam);
+    return IconEvent{LOWORD(lparam), {GET_X_LPARAM(anchor), GET_Y_LPARAM(anchor)}, true};
+  }
+  if (wparam == kShellIconId) {
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    return IconEvent{static_cast<UINT>(lparam), cursor, false};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tallowin::components

@@ -1,0 +1,168 @@
+#include "tray/tray_component.h"
+
+#include <shellapi.h>
+
+#include "shared/json_fields.h"
+#include "shared/shell_icon.h"
+#include "shared/wide_text.h"
+#include "tray/icon_path.h"
+
+namespace tallowin::components {
+
+TrayComponent::TrayComponent(RegistrarHandle registrar, MenuPopup popup)
+    : ComponentBase(registrar), state_(std::make_shared<State>()) {
+  state_->registrar = registrar;
+  state_->popup = std::move(popup);
+}
+
+Outcome TrayComponent::SetIcon(const nlohmann::json& argument) {
+  // The other fields (template image, position, size) mean nothing on Windows.
+  const auto path = StringField(argument, "path");
+  if (!path) {
+    return Outcome::BadArgument("setIcon takes a path text");
+  }
+  const wchar_t* asset_folder = ::RegistrarAssetFolder(registrar());
+  if (asset_folder == nullptr) {
+    return Outcome::Error("icon_not_found", "the engine has no asset folder");
+  }
+  const std::wstring file = IconFilePath(ExecutableFolder(), asset_folder, WideFromUtf8(*path));
+  UniqueIcon image(static_cast<HICON>(
+      ::LoadImageW(nullptr, file.c_str(), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                   ::GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE)));
+  if (!image) {
+    return Outcome::Error("icon_not_found", "no icon at " + *path);
+  }
+  const HWND owner = ::RegistrarMainWindow(registrar());
+  if (owner == nullptr) {
+    return Outcome::Error("no_window", "there is no main window to own the icon");
+  }
+  if (!PutShellIcon(owner, image.get())) {
+    return Outcome::Error("refused", "the shell did not take the icon");
+  }
+  state_->image = std::move(image);
+  state_->icon_owner = owner;
+  return Outcome::Success();
+}
+
+Outcome TrayComponent::SetContextMenu(const nlohmann::json& argument) {
+  const auto found = argument.find("entries");
+  auto entries = found == argument.end() ? std::nullopt : ParseMenuEntries(*found);
+  if (!entries) {
+    return Outcome::BadArgument("setContextMenu takes an array of menu entries");
+  }
+  auto menu = ContextMenu::Build(std::move(*entries));
+  if (!menu) {
+    return Outcome::Error("refused", "the menu could not be made");
+  }
+  // The menu is reached through the icon, so it needs one even before an image was set.
+  const HWND owner = ::RegistrarMainWindow(registrar());
+  if (owner == nullptr) {
+    return Outcome::Error("no_window", "there is no main window to own the icon");
+  }
+  if (state_->icon_owner == nullptr) {
+    if (!EnsureShellIcon(owner)) {
+      return Outcome::Error("refused", "the shell did not take the icon");
+    }
+    state_->icon_owner = owner;
+  }
+  state_->menu = std::make_shared<const ContextMenu>(std::move(*menu));
+  return Outcome::Success();
+}
+
+bool TrayComponent::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                  LRESULT* result) {
+  if (message == WM_DESTROY) {
+    if (state_->icon_owner == window) {
+      RemoveShellIcon(window);
+      state_->icon_owner = nullptr;
+    }
+    return false;
+  }
+  if (message == TaskbarCreatedMessage()) {
+    if (state_->icon_owner != nullptr) {
+      if (state_->image) {
+        PutShellIcon(state_->icon_owner, state_->image.get());
+      } else {
+        EnsureShellIcon(state_->icon_owner);
+      }
+    }
+    return false;
+  }
+  const auto event = DecodeIconEvent(message, wparam, lparam);
+  if (!event) {
+    return false;
+  }
+  bool opens_menu = false;
+  switch (event->code) {
+    case WM_LBUTTONDOWN:
+      SendMouseEvent("mouseDown", "left");
+      break;
+    case WM_LBUTTONUP:
+      SendMouseEvent("mouseUp", "left");
+      break;
+    case WM_RBUTTONDOWN:
+      SendMouseEvent("mouseDown", "right");
+      break;
+    case WM_RBUTTONUP:
+      SendMouseEvent("mouseUp", "right");
+      // Version 4 follows a right click with WM_CONTEXTMENU.
+      opens_menu = !event->version_4;
+      break;
+    case WM_CONTEXTMENU:
+    case NIN_KEYSELECT:
+      opens_menu = true;
+      break;
+    default:
+      return false;
+  }
+  *result = 0;
+  if (opens_menu) {
+    // This component may be gone once the menu closes: nothing of it is touched afterwards.
+    OpenMenu(state_, window, event->anchor);
+  }
+  return true;
+}
+
+void TrayComponent::End() {
+  state_->ended = true;
+  if (state_->icon_owner != nullptr) {
+    RemoveShellIcon(state_->icon_owner);
+    state_->icon_owner = nullptr;
+  }
+  state_->menu.reset();
+  state_->image.reset();
+}
+
+void TrayComponent::OpenMenu(std::shared_ptr<State> state, HWND owner, POINT at) {
+  const std::shared_ptr<const ContextMenu> menu = state->menu;
+  if (!menu) {
+    return;
+  }
+  // The menu only closes on a click elsewhere when its owner is in the foreground and gets a
+  // message after it.
+  ::SetForegroundWindow(owner);
+  const UINT command = state->popup(menu->handle(), owner, at);
+  ::PostMessageW(owner, WM_NULL, 0, 0);
+  if (state->ended || command == 0 || !state->menu) {
+    return;
+  }
+  // Matched against the menu set last, which may have replaced the one shown.
+  if (const MenuEntry* entry = state->menu->EntryWithId(command)) {
+    SendEvent(state->registrar, "menuItemClick", {{"id", entry->id}});
+  }
+}
+
+void TrayComponent::SendMouseEvent(const char* event, const char* button) const {
+  SendEvent(registrar(), event, {{"button", button}});
+}
+
+void InstallTrayComponent(RegistrarHandle registrar, MenuPopup popup) {
+  try {
+    ComponentGlue<TrayComponent>::Install(
+        registrar, std::make_unique<TrayComponent>(registrar, std::move(popup)));
+  } catch (...) {
+    // Without memory for the component it stays unregistered; the engine answers unavailable.
+  }
+}
+
+}  // namespace tallowin::components
