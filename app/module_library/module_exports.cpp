@@ -26,6 +26,15 @@ constexpr std::size_t kWorkerThreads = 16;
 
 }  // namespace
 
+struct TallowinModule;
+
+namespace {
+// Module code run from an export (input, replies, events) may post work or arm and cancel timers
+// outside the loop's own runs: what is now due runs at once, and the engine learns when to come
+// back for the next timer.
+void settle(TallowinModule* module);
+}  // namespace
+
 struct TallowinModule {
   explicit TallowinModule(const TallowinHost& hostFunctions, std::shared_ptr<ui::Font> font)
       : host(hostFunctions),
@@ -63,6 +72,12 @@ struct TallowinModule {
   bool shown = false;
 };
 
+namespace {
+void settle(TallowinModule* module) {
+  module->loop.runDue();
+}
+}  // namespace
+
 TALLOWIN_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host) {
   if (!host || !host->font_bytes || host->font_size == 0) {
     std::cerr << "No font to draw with: the application cannot start." << std::endl;
@@ -85,6 +100,7 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleStart(TallowinModule* module, const ch
                                                 const char* const*) {
   // The entry takes no arguments; the host's command line is ignored.
   module->module.main().detach();
+  settle(module);
   return true;
 }
 
@@ -97,6 +113,7 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const 
   try {
     module->module.ui().setFont(
         ui::Font::fromBytes(std::vector<std::uint8_t>(bytes, bytes + size), face));
+    settle(module);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -106,6 +123,7 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const 
 TALLOWIN_MODULE_EXPORT void TallowinModuleResize(TallowinModule* module, int32_t width,
                                                  int32_t height, float scale) {
   module->module.ui().resize(width, height, scale);
+  settle(module);
 }
 
 TALLOWIN_MODULE_EXPORT bool TallowinModuleRender(TallowinModule* module, bool force,
@@ -122,6 +140,8 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleRender(TallowinModule* module, bool fo
     return false;
   }
   const ui::Pixmap& pixmap = ui.renderFrame();
+  // The first frame creates the main screen's state, which starts up.
+  settle(module);
   const ui::RectI damage = ui.lastDamage();
   *frame = TallowinFrame{pixmap.data(), pixmap.width(), pixmap.height(), damage.x,
                          damage.y,      damage.width,   damage.height};
@@ -147,11 +167,13 @@ TALLOWIN_MODULE_EXPORT void TallowinModulePointer(TallowinModule* module, int32_
     default:
       break;
   }
+  settle(module);
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleWheel(TallowinModule* module, float x, float y,
                                                 float delta) {
   module->module.ui().wheel({x, y}, delta);
+  settle(module);
 }
 
 TALLOWIN_MODULE_EXPORT bool TallowinModuleKey(TallowinModule* module, int32_t key, bool shift) {
@@ -160,7 +182,9 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleKey(TallowinModule* module, int32_t ke
   if (key < 0 || key > TALLOWIN_KEY_ESCAPE) {
     return false;
   }
-  return module->module.ui().keyDown(kKeys[key], shift);
+  const bool used = module->module.ui().keyDown(kKeys[key], shift);
+  settle(module);
+  return used;
 }
 
 TALLOWIN_MODULE_EXPORT int32_t TallowinModuleCursor(TallowinModule* module) {
@@ -172,11 +196,13 @@ TALLOWIN_MODULE_EXPORT void TallowinModuleReply(TallowinModule* module, uint64_t
                                                 const char* json, const char* code,
                                                 const char* message) {
   module->channel.reply(id, ok, json, code, message);
+  settle(module);
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleEvent(TallowinModule* module, const char* component,
                                                 const char* event, const char* argumentJson) {
   module->channel.event(component, event, argumentJson);
+  settle(module);
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleDestroy(TallowinModule* module) {

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Measures the installed program's idle cost under Wine against a minimal idle Win32 program in
+# the same run: CPU time and wake-ups (context switches of all its threads) over a minute, with
+# ten watched files polled every 10 seconds. Run after scripts/run.sh or the windows build and
+# `cmake --install build/windows --prefix build/install`.
+#   scripts/measure-idle.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/xvfb.sh
+source scripts/wine-prefix.sh
+seconds=${1:-60}
+program=${TALLOWIN_PROGRAM:-build/install/tallowin.exe}
+baseline=${TALLOWIN_IDLE_BASELINE:-build/windows/engine/bench/idle_baseline.exe}
+
+tallowin_start_xvfb
+tallowin_fresh_wine_prefix "$PWD/build/measure-prefix"
+trap 'tallowin_stop_wine; tallowin_stop_xvfb' EXIT
+
+# Ten small files, watched every 10 seconds.
+user=$(id -un)
+settings="$WINEPREFIX/drive_c/users/$user/AppData/Local/Tallowin"
+
+mkdir -p "$settings" "$WINEPREFIX/drive_c/watched"
+targets=""
+for i in $(seq 1 10); do
+  echo "file $i" >"$WINEPREFIX/drive_c/watched/file$i.txt"
+  targets+="${targets:+,}{\"path\":\"C:\\\\\\\\watched\\\\\\\\file$i.txt\"}"
+done
+printf '{"interval":10,"sound":true,"targets":[%s]}' "$targets" >"$settings/settings.json"
+
+# cpu_ticks and switches of the Wine process whose command line names $1.
+sample() {
+  local pid
+  pid=$(pgrep -f "$1" | head -n 1)
+  local ticks switches=0 t
+  ticks=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  for t in /proc/"$pid"/task/*/status; do
+    switches=$((switches + $(awk '/ctxt_switches/ {s += $2} END {print s}' "$t")))
+  done
+  echo "$ticks $switches"
+}
+
+measure() {
+  local exe=$1 name
+  name=$(basename "$exe")
+  wine "$exe" >/dev/null 2>&1 </dev/null &
+  sleep 20  # start-up is not idle time
+  # The pointer rests away from the window, as an idle user's does (Wine polls the pointer for a
+  # window that tracks it leaving, which would be counted here otherwise).
+  xdotool mousemove 1599 899 >/dev/null 2>&1 || true
+  read -r t0 s0 < <(sample "$name")
+  sleep "$seconds"
+  read -r t1 s1 < <(sample "$name")
+  pkill -f "$name" || true
+  sleep 2
+  echo "$((t1 - t0)) $((s1 - s0))"
+}
+
+read -r baseTicks baseSwitches < <(measure "$baseline")
+read -r appTicks appSwitches < <(measure "$program")
+hz=$(getconf CLK_TCK)
+echo "over ${seconds}s: idle baseline cpu $((baseTicks * 1000 / hz)) ms, ${baseSwitches} wake-ups;" \
+  "tallowin cpu $((appTicks * 1000 / hz)) ms, ${appSwitches} wake-ups"
+awk -v a="$appSwitches" -v b="$baseSwitches" -v at="$appTicks" -v bt="$baseTicks" 'BEGIN {
+  printf "ratios: wake-ups %.2f, cpu %s\n", (b ? a / b : 0), (bt ? sprintf("%.2f", at / bt) : "n/a (baseline 0 ticks)") }'
