@@ -158,21 +158,30 @@ void Engine::setNextFrameCallback(NextFrameCallback callback, void* userData) {
 void Engine::hostSendRequest(void* context, uint64_t id, const char* component, const char* method,
                              const char* argumentJson) {
   auto* self = static_cast<Engine*>(context);
+  // The component runs from the loop, not inside the module's call: a request may end the engine
+  // (destroying the main window ends it), which unloads the module, and the module's code must
+  // not be on the stack then.
+  self->tasks_->post([self, id, component = std::string(component ? component : ""),
+                      method = std::string(method ? method : ""),
+                      argument = std::string(argumentJson ? argumentJson : "{}")] {
+    self->dispatchRequest(id, component, method, argument);
+  });
+}
+
+void Engine::dispatchRequest(uint64_t id, const std::string& component, const std::string& method,
+                             const std::string& argument) {
   auto* reply = new TallowinReply{
-      self->tasks_->mailbox(),
-      [self, id](bool ok, std::string json, std::string code, std::string message) {
-        self->deliverReply(id, ok, json, code, message);
+      tasks_->mailbox(),
+      [this, id](bool ok, std::string json, std::string code, std::string message) {
+        deliverReply(id, ok, json, code, message);
       }};
-  const auto found = self->registrars_.find(component ? component : "");
-  if (found == self->registrars_.end() || !found->second->handler) {
-    ReplyError(
-        reply, "unavailable",
-        (std::string("no component is registered as ") + (component ? component : "")).c_str());
+  const auto found = registrars_.find(component);
+  if (found == registrars_.end() || !found->second->handler) {
+    ReplyError(reply, "unavailable", ("no component is registered as " + component).c_str());
     return;
   }
   TallowinRegistrar& registrar = *found->second;
-  registrar.handler(registrar.handlerData, method ? method : "", argumentJson ? argumentJson : "{}",
-                    reply);
+  registrar.handler(registrar.handlerData, method.c_str(), argument.c_str(), reply);
 }
 
 void Engine::deliverReply(uint64_t id, bool ok, const std::string& json, const std::string& code,

@@ -84,6 +84,8 @@ class Engine final : public ViewListener {
   static void hostSendRequest(void* context, uint64_t id, const char* component, const char* method,
                               const char* argumentJson);
 
+  void dispatchRequest(uint64_t id, const std::string& component, const std::string& method,
+                       const std::string& argument);
   void startModule();
   void runModule();
   void renderFrame(bool force);

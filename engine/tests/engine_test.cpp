@@ -63,8 +63,17 @@ class HostWindow {
   ViewControllerHandle controller = nullptr;
 };
 
+// The test component's request "end" ends the engine from inside the handler, as destroying the
+// main window does.
+ViewControllerHandle* endingController = nullptr;
+
 // The test component: echoes each request from another thread, as a component may.
 void echo(void*, const char* method, const char* argument, ReplyHandle reply) {
+  if (std::string(method) == "end" && endingController && *endingController) {
+    DestroyViewController(std::exchange(*endingController, nullptr));
+    ReplySuccess(reply, "null");  // after the end: dropped
+    return;
+  }
   std::thread([method = std::string(method), argument = std::string(argument), reply] {
     ReplySuccess(reply, (R"({"method":")" + method + R"(","argument":)" + argument + "}").c_str());
   }).detach();
@@ -77,19 +86,21 @@ struct Started {
   ViewControllerHandle controller = nullptr;
 };
 
-EngineHandle createEngine(const wchar_t* module, const std::string& logAddress) {
-  const char* arguments[] = {logAddress.c_str(), "second"};
-  EngineStartOptions options{L"data\\assets", L"data\\icudtl.dat", module, "", 2, arguments, 0, 0};
+EngineHandle createEngine(const wchar_t* module, const std::string& logAddress,
+                          const char* extra = nullptr) {
+  const char* arguments[] = {logAddress.c_str(), "second", extra};
+  EngineStartOptions options{L"data\\assets", L"data\\icudtl.dat", module, "",
+                             extra ? 3 : 2,   arguments,           0,      0};
   return CreateEngine(&options);
 }
 
 class EngineTest : public ::testing::Test {
  protected:
-  void start() {
+  void start(const char* extra = nullptr) {
     char address[32];
     std::snprintf(address, sizeof address, "%llx",
                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&log)));
-    engine = createEngine(L"data\\app.so", address);
+    engine = createEngine(L"data\\app.so", address, extra);
     ASSERT_NE(engine, nullptr);
     host.controller = CreateViewController(320, 200, engine);
     ASSERT_NE(host.controller, nullptr);
@@ -207,6 +218,17 @@ TEST_F(EngineTest, DestroyingTheViewControllerEndsTheModuleAndItsTimers) {
   EXPECT_EQ(log.runs, runs);
   // The module file is unloaded.
   EXPECT_EQ(::GetModuleHandleW(L"app.so"), nullptr);
+}
+
+TEST_F(EngineTest, ARequestThatEndsTheEngineRunsAfterTheModulesCallReturned) {
+  endingController = &host.controller;
+  start("end");
+  ASSERT_TRUE(pumpUntil([&] { return log.destroyed; }));
+  endingController = nullptr;
+  EXPECT_TRUE(log.startReturned);
+  EXPECT_EQ(host.controller, nullptr);
+  EXPECT_EQ(::GetModuleHandleW(L"app.so"), nullptr);
+  pumpFor(10);  // nothing queued for the module runs after its end
 }
 
 TEST(EngineStart, AModuleThatCannotBeLoadedGivesNull) {

@@ -54,6 +54,13 @@ TEST_MODULE_EXPORT bool TallowinModuleStart(TallowinModule* module, const char* 
   const TallowinHost& host = module->host;
   host.send_request(host.context, 1, "test", "echo", R"({"n":1})");
   host.send_request(host.context, 2, "missing", "anything", "{}");
+  // Asked to, the module sends a request whose handler ends the engine; the module's code goes on
+  // after the call, so the handler must not run inside it.
+  if (count > 2 && std::string(arguments[2]) == "end") {
+    host.send_request(host.context, 3, "test", "end", "{}");
+    log.startReturned = true;
+    return true;
+  }
   host.schedule_frame(host.context);
   module->startedAt = std::chrono::steady_clock::now();
   host.wake_after(host.context, 30);

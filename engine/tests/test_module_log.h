@@ -22,6 +22,7 @@ struct TestModuleLog {
   std::vector<std::string> replies;  // "id ok json" or "id error code"
   std::vector<std::string> events;   // "component event json"
   bool destroyed = false;
+  bool startReturned = false;
   int width = 0;
   int height = 0;
   float scale = 0;

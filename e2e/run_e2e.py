@@ -1,0 +1,359 @@
+#!/usr/bin/env python3
+"""Tests of the whole installed program under Wine, driven as a user would drive it.
+
+    e2e/run_e2e.py <install-dir> [--only NAME ...] [--keep] [--work-dir DIR]
+
+Starts its own virtual X server and a fresh Wine prefix (so the prefix's LOCALAPPDATA is a
+temporary folder: Wine sets that variable from the prefix's profile, whatever the environment
+says), runs each test against <install-dir>/tallowin.exe inside a Wine virtual desktop, and tears
+everything down again. Prints one line per test and "N passed, M failed"; exits non-zero on any
+failure. Screenshots and the program's output of a failed test stay in the work folder, which is
+then kept and named.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import shutil
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop import Desktop, Program, TestFailure, check, wait_for, make_work_dir  # noqa: E402
+import tallowin_ui as ui  # noqa: E402
+
+DEFAULTS = b'{"interval":10,"sound":true,"targets":[]}'
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def set_file_time(path, local_moment):
+    """Sets the file's modification time to a local wall-clock moment, exactly to the
+    millisecond; returns the moment."""
+    ns = int(local_moment.timestamp()) * 1_000_000_000 + local_moment.microsecond * 1000
+    os.utime(path, ns=(ns, ns))
+    return local_moment
+
+
+def file_time_text(moment):
+    """A file time as the settings file writes it: local wall-clock time with milliseconds."""
+    return moment.strftime("%Y-%m-%dT%H:%M:%S.") + f"{moment.microsecond // 1000:03d}"
+
+
+class Context:
+    def __init__(self, desktop, install_dir, work_dir, name):
+        self.desktop = desktop
+        self.exe = os.path.join(install_dir, "tallowin.exe")
+        self.dir = os.path.join(work_dir, name)
+        os.makedirs(self.dir, exist_ok=True)
+        self.program = None
+        self.shots = 0
+
+    def start(self):
+        self.program = Program(self.desktop, self.exe, os.path.join(self.dir, "program.log"))
+        return self.program
+
+    def shot(self, label, image=None):
+        self.shots += 1
+        (image or self.desktop.screenshot()).save(os.path.join(self.dir, f"{self.shots:02d}-{label}.ppm"))
+
+    def shown_window(self):
+        """Waits for the main window to be shown and finds its client area."""
+        window = wait_for("the main window to be shown", lambda: ui.main_window_shown(self.desktop),
+                          60, step=0.02)
+        wait_for("the window's pixels on the screen",
+                 lambda: not ui.unflushed(self.desktop.screenshot(), window), 10)
+        return window, ui.find_client(self.desktop.screenshot(), window)
+
+    def settled(self, bound=30):
+        """Waits until the first pass has written the settings file; returns its bytes."""
+        return wait_for("the settings file", lambda: read(self.desktop.settings_file), bound)
+
+    def quit(self):
+        """Ends the program through the tray menu, as a user does; returns its exit code."""
+        ui.choose_from_tray(self.desktop, "終了")
+        return self.program.wait_exit(30)
+
+    def finish(self):
+        if self.program is not None:
+            if self.program.running():
+                try:
+                    self.quit()
+                except Exception:
+                    pass  # the test has failed already; the program is killed below
+            self.program.kill()
+
+
+# -- the tests --------------------------------------------------------------------------------
+
+def test_first_start(ctx):
+    """No settings file: the window is shown only with its first frame drawn, with the defaults
+    (monitoring on, empty list), and the first pass writes the default settings exactly."""
+    d = ctx.desktop
+    check(read(d.settings_file) is None, "a settings file exists before the first start")
+    ctx.start()
+    # From the moment the window is mapped, the first picture of it that Wine has put on the screen
+    # must already be the engine's first frame. (Wine maps a new window's X window before it
+    # copies the window's pixels there: until then the client area is plain black, which says
+    # nothing about the program and is skipped.)
+    window = wait_for("the main window to be shown", lambda: ui.main_window_shown(d), 60,
+                      step=0.01)
+
+    def first_picture():
+        image = d.screenshot()
+        return None if ui.unflushed(image, window) else image
+
+    image = wait_for("the window's first picture", first_picture, 10, step=0.01)
+    ctx.shot("first-frame", image)
+    client = ui.find_client(image, window)
+    check(ui.chip(image, client) == "green",
+          f"first frame: the status chip's dot is {ui.chip(image, client)}, expected green")
+    middle, above = ui.empty_list_text(image, client)
+    check(middle > 150 and above == 0,
+          f"first frame: no centred empty-list text (ink in the middle {middle} px, above {above})")
+    written = ctx.settled()
+    check(written == DEFAULTS, f"the first pass wrote {written!r}, expected {DEFAULTS!r}")
+
+
+def test_malformed_settings(ctx):
+    """A settings file that is not JSON: the program starts with the defaults and monitoring on,
+    and the original bytes are kept in settings.json.bak."""
+    d = ctx.desktop
+    original = b'{"interval": "x"'
+    write(d.settings_file, original)
+    ctx.start()
+    window, client = ctx.shown_window()
+    written = wait_for("the settings file rewritten with the defaults",
+                       lambda: read(d.settings_file) == DEFAULTS, 30)
+    check(written, "unreachable")
+    check(read(d.settings_file + ".bak") == original,
+          f"settings.json.bak holds {read(d.settings_file + '.bak')!r}, expected {original!r}")
+    # Monitoring is on: the chip says so once the start-up is through, and passes go on writing.
+    ui.wait_chip(d, client, "green")
+    before = os.stat(d.settings_file).st_mtime_ns
+    wait_for("another check pass to write the settings file",
+             lambda: os.stat(d.settings_file).st_mtime_ns != before, 10 + 10)
+
+
+def test_settings_dialog(ctx):
+    """The gear opens the dialog; 30 chosen in the drop-down and saved is in the settings file."""
+    d = ctx.desktop
+    ctx.start()
+    window, client = ctx.shown_window()
+    ctx.settled()
+    d.click(*ui.gear(client))
+    card, save = wait_for("the settings dialog", lambda: ui.dialog_open(d.screenshot(), client), 10)
+    ctx.shot("dialog")
+    # The drop-down is the dialog's first control under its title: its field spans the card's
+    # width less 24 px padding on each side, 48 px high, below the title.
+    cx0, cy0, cx1, cy1 = card
+    field_y = cy0 + 24 + 32 + 16 + 24
+    d.click((cx0 + cx1) // 2, field_y)
+
+    def selected_row():
+        image = d.screenshot()
+        return image.bounds((cx0, cy0, cx1, client.bottom), lambda p: p == ui.MENU_SELECTED)
+
+    row = wait_for("the interval menu with the current choice marked", selected_row, 10)
+    ctx.shot("interval-menu")
+    rx0, ry0, rx1, ry1 = row
+    # The choices are 5, 10, 30, 60 in rows of equal height; 10 is the current one, 30 follows.
+    d.click((rx0 + rx1) // 2, ry1 + (ry1 - ry0) // 2)
+    wait_for("the interval menu to close", lambda: not selected_row(), 10)
+    image = d.screenshot()
+    # The filled save button sits in the bottom row; the switch above it is also filled.
+    save = image.bounds((cx0, cy1 - (cy1 - cy0) * 3 // 10, cx1, cy1), lambda p: p == ui.PRIMARY)
+    check(save is not None, "no save button in the dialog")
+    d.click((save[0] + save[2]) // 2, (save[1] + save[3]) // 2)
+    expected = b'{"interval":30,"sound":true,"targets":[]}'
+    wait_for("the settings file with interval 30",
+             lambda: read(d.settings_file) == expected, 15)
+    wait_for("the dialog to close", lambda: not ui.dialog_open(d.screenshot(), client), 10)
+
+
+def test_close_and_tray(ctx):
+    """Closing hides the window and monitoring goes on; the tray menu brings the window back,
+    stops and starts monitoring, and 終了 ends the program with 0 without writing settings."""
+    d = ctx.desktop
+    write(d.settings_file, b'{"interval":5,"sound":true,"targets":[]}')
+    ctx.start()
+    window, client = ctx.shown_window()
+    ui.wait_chip(d, client, "green")
+    mtime = lambda: os.stat(d.settings_file).st_mtime_ns  # noqa: E731
+    first = mtime()
+
+    # Close it as a user does: focus the window, then Alt+F4 (Wine's close request).
+    x0, y0, x1, y1 = client.list_area
+    d.click((x0 + x1) // 2, y1 - 20)
+    d.key("alt+F4")
+    wait_for("the main window to be hidden", lambda: ui.main_window_hidden(d), 10)
+    check(ctx.program.running(), "closing the window ended the program")
+    hidden_at = mtime()
+    wait_for("a check pass to write the settings file while the window is hidden",
+             lambda: mtime() not in (first, hidden_at), 5 + 10)
+    check(ui.main_window_hidden(d), "the window came back by itself")
+
+    ui.choose_from_tray(d, "設定画面を開く")
+    window = wait_for("the main window to be shown again", lambda: ui.main_window_shown(d), 10)
+    client = ui.find_client(d.screenshot(), window)
+    ui.wait_chip(d, client, "green")
+
+    ui.choose_from_tray(d, "監視停止")
+    ui.wait_chip(d, client, "grey")
+    before_start = mtime()
+    ui.choose_from_tray(d, "監視開始")
+    ui.wait_chip(d, client, "green")
+    wait_for("the pass that starting runs at once to write the settings file",
+             lambda: mtime() != before_start, 10)
+    ui.choose_from_tray(d, "監視停止")
+    ui.wait_chip(d, client, "grey")
+    ctx.shot("stopped")
+
+    time.sleep(1)
+    kept_bytes, kept_time = read(d.settings_file), mtime()
+    code = ctx.quit()
+    check(code == 0, f"終了 ended the program with exit code {code:#x}, expected 0")
+    # Wine reports a crash on the program's output; the exit code alone misses one that happens
+    # while the process is already ending.
+    output = (read(ctx.program.log_path) or b"").decode(errors="replace")
+    check("Unhandled" not in output, "終了 crashed the program: " + output.strip())
+    check(read(d.settings_file) == kept_bytes and mtime() == kept_time,
+          "終了 wrote the settings file")
+    check(not os.path.exists(d.settings_file + ".tmp"), "終了 left a temporary settings file")
+
+
+def test_watched_file_change(ctx):
+    """A watched file: the first pass takes its time and size; a change is confirmed, written and
+    notified with a balloon."""
+    d = ctx.desktop
+    interval = 5
+    watched = d.drive_c("watched", "note.txt")
+    os.makedirs(os.path.dirname(watched), exist_ok=True)
+    write(watched, b"first\r\n")
+    first_time = set_file_time(watched, datetime.datetime(2024, 5, 1, 9, 30, 15, 123000))
+    path = "C:\\watched\\note.txt"
+    write(d.settings_file, json.dumps(
+        {"interval": interval, "sound": False, "targets": [{"path": path}]},
+        separators=(",", ":")).encode())
+
+    def settings_with(modified, size):
+        return ('{"interval":%d,"sound":false,"targets":[{"path":%s,"enabled":true,'
+                '"modified":"%s","size":%d}]}' % (interval, json.dumps(path), modified,
+                                                   size)).encode()
+
+    ctx.start()
+    window, client = ctx.shown_window()
+    accepted = settings_with(file_time_text(first_time), 7)
+    wait_for("the first pass to write the file's time and size",
+             lambda: read(d.settings_file) == accepted, 30)
+    check(not ui.balloons(d), "a balloon is shown before the file changed")
+
+    write(watched, b"second version of the note\r\n")
+    second_time = set_file_time(watched, datetime.datetime(2024, 6, 2, 10, 11, 12, 456000))
+    changed = settings_with(file_time_text(second_time), 28)
+    # Confirmed and written within one interval plus the 800 ms confirmation, with a margin.
+    wait_for("the new time and size in the settings file",
+             lambda: read(d.settings_file) == changed, interval + 0.8 + 5)
+    # Wine's notification area shows a balloon a moment after it is asked to.
+    balloon = wait_for("the notification balloon", lambda: ui.balloons(d), 10)[0]
+    ctx.shot("balloon")
+    image = d.screenshot()
+    check(image.count(balloon.box, ui.ink) > 200, "the balloon shows no text")
+
+    # A click on the balloon is not tried: Wine's notification area (8.0) never tells the icon's
+    # owner that its balloon was clicked (it sends no NIN_BALLOONUSERCLICK), so under Wine the
+    # click can open nothing.
+    check(ctx.program.running(), "the program ended after notifying")
+
+
+TESTS = [
+    ("first_start", test_first_start),
+    ("malformed_settings", test_malformed_settings),
+    ("settings_dialog", test_settings_dialog),
+    ("close_and_tray", test_close_and_tray),
+    ("watched_file_change", test_watched_file_change),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("install_dir")
+    parser.add_argument("--only", action="append", help="run only this test (repeatable)")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    parser.add_argument("--work-dir", help="parent folder of the work folder")
+    args = parser.parse_args()
+
+    install_dir = os.path.abspath(args.install_dir)
+    if not os.path.isfile(os.path.join(install_dir, "tallowin.exe")):
+        print(f"no tallowin.exe in {install_dir}")
+        return 2
+    selected = [(n, t) for n, t in TESTS if not args.only or n in args.only]
+    if not selected:
+        print("no such test; the tests are: " + ", ".join(n for n, _ in TESTS))
+        return 2
+
+    work_dir = make_work_dir(args.work_dir)
+    desktop = Desktop(work_dir, lambda m: print(f"-- {m}", flush=True))
+    passed, failed = 0, 0
+    try:
+        desktop.start()
+        for name, test in selected:
+            desktop.reset()
+            desktop.clear_settings()
+            ctx = Context(desktop, install_dir, work_dir, name)
+            started = time.monotonic()
+            try:
+                test(ctx)
+                passed += 1
+                outcome = "passed"
+            except Exception as error:  # a failed check or a broken tool: both fail the test
+                failed += 1
+                outcome = f"FAILED: {error}"
+                try:
+                    ctx.shot("failure")
+                    with open(os.path.join(ctx.dir, "windows.txt"), "w") as f:
+                        f.write("\n".join(map(repr, desktop.windows())) + "\n")
+                except Exception:
+                    pass
+                if not isinstance(error, TestFailure):
+                    traceback.print_exc()
+            finally:
+                ctx.finish()
+            print(f"{name}: {outcome} ({time.monotonic() - started:.1f} s)", flush=True)
+            if outcome != "passed":
+                log = read(os.path.join(ctx.dir, "program.log")) or b""
+                tail = log.decode(errors="replace").strip().splitlines()[-15:]
+                for line in tail:
+                    print(f"   | {line}")
+    except Exception as error:
+        failed += 1
+        print(f"set-up failed: {error}")
+        traceback.print_exc()
+    finally:
+        desktop.stop()
+
+    print(f"{passed} passed, {failed} failed")
+    if failed or args.keep:
+        print(f"work folder kept: {work_dir}")
+    else:
+        shutil.rmtree(work_dir, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
