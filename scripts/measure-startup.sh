@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Measures the installed program's start-up time to its first frame under Wine against a minimal
+# Win32 program in the same run: from launch until the window is on the screen (tallowin.exe
+# shows its window only once the first frame is drawn). Five runs each; prints the medians.
+#   scripts/measure-startup.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/xvfb.sh
+source scripts/wine-prefix.sh
+program=${TALLOWIN_PROGRAM:-build/install/tallowin.exe}
+baseline=${TALLOWIN_IDLE_BASELINE:-build/windows/engine/bench/idle_baseline.exe}
+
+tallowin_start_xvfb
+tallowin_fresh_wine_prefix "$PWD/build/measure-prefix"
+trap 'tallowin_stop_wine; tallowin_stop_xvfb' EXIT
+
+# Milliseconds from launch until a visible window named $2 exists.
+time_to_window() {
+  local exe=$1 title=$2 start end
+  start=$(date +%s%N)
+  wine "$exe" >/dev/null 2>&1 </dev/null &
+  xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null 2>&1
+  end=$(date +%s%N)
+  pkill -f "$(basename "$exe")" || true
+  sleep 2
+  echo $(((end - start) / 1000000))
+}
+
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+
+base=$(for i in 1 2 3 4 5; do time_to_window "$baseline" "idle baseline"; done | median)
+app=$(for i in 1 2 3 4 5; do time_to_window "$program" "tallowin"; done | median)
+echo "time to the first frame on screen (median of 5): idle baseline ${base} ms, tallowin ${app} ms"
+awk -v a="$app" -v b="$base" 'BEGIN { printf "ratio: %.2f\n", a / b }'
