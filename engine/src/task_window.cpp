@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/src/engine_module.h"
+
 namespace tallowin::engine {
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"TallowinEngineTasks";
 constexpr UINT_PTR kTimerId = 1;
-
-HINSTANCE thisModule() {
-  HMODULE module = nullptr;
-  ::GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&thisModule), &module);
-  return module;
-}
 
 }  // namespace
 
@@ -70,12 +64,12 @@ TaskWindow::TaskWindow() {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = &TaskWindow::procedure;
-  windowClass.hInstance = thisModule();
+  windowClass.hInstance = engineModule();
   windowClass.lpszClassName = kClassName;
   // Registering twice (a second engine) fails harmlessly; creating the window tells.
   ::RegisterClassExW(&windowClass);
   window_.reset(::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  thisModule(), this));
+                                  engineModule(), this));
   if (!window_) {
     throw std::runtime_error("cannot create the engine's task window");
   }

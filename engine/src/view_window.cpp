@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/src/engine_module.h"
+
 namespace tallowin::engine {
 
 namespace {
@@ -13,14 +15,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"TallowinEngineView";
 // A wheel notch scrolls three lines of about 16 logical pixels.
 constexpr float kWheelNotch = 48;
-
-HINSTANCE thisModule() {
-  HMODULE module = nullptr;
-  ::GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&thisModule), &module);
-  return module;
-}
 
 template <typename Function>
 Function systemFunction(const wchar_t* library, const char* name) {
@@ -75,12 +69,12 @@ ViewWindow::ViewWindow(HWND parent, int width, int height, ViewListener& listene
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = &ViewWindow::procedure;
-  windowClass.hInstance = thisModule();
+  windowClass.hInstance = engineModule();
   windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kClassName;
   ::RegisterClassExW(&windowClass);
   window_.reset(::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                                  width_, height_, parent, nullptr, thisModule(), this));
+                                  width_, height_, parent, nullptr, engineModule(), this));
   if (!window_) {
     throw std::runtime_error("cannot create the engine's view window");
   }
