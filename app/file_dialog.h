@@ -18,6 +18,14 @@ class FileDialog {
   virtual runtime::Task<std::optional<std::vector<std::string>>> chooseFile() = 0;
 };
 
+// A dialog that never offers a file: where the system has none, or it could not be set up.
+class NoFileDialog final : public FileDialog {
+ public:
+  runtime::Task<std::optional<std::vector<std::string>>> chooseFile() override {
+    co_return std::nullopt;
+  }
+};
+
 // Windows: the common open-file dialog on a thread of its own. Elsewhere there is no system
 // dialog: it always answers nothing.
 std::unique_ptr<FileDialog> makeSystemFileDialog(runtime::Loop& loop);

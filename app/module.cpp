@@ -6,14 +6,6 @@ namespace tallowin::app {
 
 namespace {
 
-// A file dialog for when the system's could not be installed: it never offers a file.
-class NoFileDialog final : public FileDialog {
- public:
-  runtime::Task<std::optional<std::vector<std::string>>> chooseFile() override {
-    co_return std::nullopt;
-  }
-};
-
 template <typename Install>
 void installGuarded(std::ostream& console, const char* component, Install install) {
   try {

@@ -39,11 +39,4 @@ class InertWindow final : public WindowComponent {
   runtime::Task<void> destroy() override { co_return; }
 };
 
-class InertFileDialog final : public FileDialog {
- public:
-  runtime::Task<std::optional<std::vector<std::string>>> chooseFile() override {
-    co_return std::nullopt;
-  }
-};
-
 }  // namespace tallowin::app::tools

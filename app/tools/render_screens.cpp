@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     tools::InertNotifications notificationComponent;
     tools::InertTray tray;
     tools::InertWindow window;
-    tools::InertFileDialog fileDialog;
+    NoFileDialog fileDialog;
     Notifications notifications(notificationComponent, nullptr);
 
     std::shared_ptr<HomeState> state;

@@ -9,17 +9,6 @@
 
 namespace tallowin::app {
 
-namespace {
-
-class NoFileDialog final : public FileDialog {
- public:
-  runtime::Task<std::optional<std::vector<std::string>>> chooseFile() override {
-    co_return std::nullopt;
-  }
-};
-
-}  // namespace
-
 std::unique_ptr<FileDialog> makeSystemFileDialog(runtime::Loop&) {
   return std::make_unique<NoFileDialog>();
 }
