@@ -4,15 +4,15 @@
 #include <memory>
 #include <ostream>
 
-#include "app/app_root.h"
 #include "app/components/notification_component.h"
 #include "app/components/tray_component.h"
 #include "app/components/window_component.h"
 #include "app/file_dialog.h"
-#include "app/file_system.h"
-#include "app/notifications.h"
-#include "app/status_queries.h"
-#include "app/store.h"
+#include "app/screens/app_root.h"
+#include "app/watch/file_system.h"
+#include "app/watch/notifications.h"
+#include "app/watch/status_queries.h"
+#include "app/watch/store.h"
 #include "runtime/loop.h"
 #include "runtime/wall_clock.h"
 #include "runtime/worker_pool.h"

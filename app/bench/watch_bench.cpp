@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/home_state.h"
-#include "app/status_queries.h"
+#include "app/watch/home_state.h"
+#include "app/watch/status_queries.h"
 #include "memory_file_system.h"
 #include "runtime/thread_loop.h"
 #include "runtime/wall_clock.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/json.h"
+#include "app/watch/json.h"
 #include "runtime/task.h"
 
 namespace tallowin::app {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/components/channel.h"
-#include "app/json.h"
+#include "app/watch/json.h"
 #include "runtime/task.h"
 
 namespace tallowin::app {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/home_screen.h"
-#include "app/home_state.h"
-#include "app/notifications.h"
+#include "app/screens/home_screen.h"
+#include "app/watch/home_state.h"
+#include "app/watch/notifications.h"
 #include "fake_desktop.h"
 #include "memory_file_system.h"
 #include "runtime/tests/test_support.h"

@@ -1,6 +1,6 @@
 // The machine's file system, against the real disk of the platform the tests run on.
 
-#include "app/file_system.h"
+#include "app/watch/file_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
-#include "app/file_system.h"
+#include "app/watch/file_system.h"
 
 // A file system in memory with "\\" paths, whose writes can be made to fail: for tests of what
 // the store and the monitor write.
@@ -15,6 +17,9 @@ class MemoryFileSystem : public tallowin::app::FileSystem {
   std::set<std::string> folders;
   std::optional<std::string> localAppData = "C:\\Users\\u\\AppData\\Local";
   bool failWrites = false;
+  std::map<std::string, std::uint64_t> versions;  // bumped by every write of the file
+  std::map<std::string, int> lockCount;
+  int writeCount = 0;
 
   std::string_view separator() const override { return "\\"; }
   std::optional<std::string> environmentVariable(const std::string& name) const override {
@@ -23,6 +28,20 @@ class MemoryFileSystem : public tallowin::app::FileSystem {
   std::optional<std::string> applicationDataFolder() const override { return std::nullopt; }
   void createDirectories(const std::string& path) override { folders.insert(path); }
   bool fileExists(const std::string& path) override { return files.contains(path); }
+  std::optional<tallowin::app::FileStamp> fileStamp(const std::string& path) override {
+    auto found = files.find(path);
+    if (found == files.end()) {
+      return std::nullopt;
+    }
+    // Every write makes a new version, as a rename over the file would.
+    return tallowin::app::FileStamp{static_cast<std::int64_t>(found->second.size()), 0,
+                                    versions[path]};
+  }
+  struct NoLock : tallowin::app::FileLock {};
+  std::unique_ptr<tallowin::app::FileLock> lockExclusive(const std::string& path) override {
+    ++lockCount[path];
+    return std::make_unique<NoLock>();
+  }
   std::string readFile(const std::string& path) override {
     auto found = files.find(path);
     if (found == files.end()) {
@@ -35,13 +54,17 @@ class MemoryFileSystem : public tallowin::app::FileSystem {
       throw tallowin::app::FileSystemError("access denied: " + path, 5);
     }
     files[path] = std::string(bytes);
+    ++versions[path];
+    ++writeCount;
   }
   void replaceFile(const std::string& from, const std::string& to) override {
     files[to] = readFile(from);
+    versions[to] = versions[from];
     files.erase(from);
   }
   void copyFile(const std::string& from, const std::string& to) override {
     files[to] = readFile(from);
+    ++versions[to];
   }
   tallowin::app::FileStatus queryStatus(const std::string&) override {
     return {tallowin::app::DateTime::notFound(), -1};

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/settings_dialog.h"
+#include "app/screens/settings_dialog.h"
 #include "desktop_fixture.h"
 
 using namespace std::chrono_literals;

@@ -1,4 +1,4 @@
-#include "app/settings_document.h"
+#include "app/watch/settings_document.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/json.h"
+#include "app/watch/json.h"
 
 namespace tallowin::app {
 namespace {
@@ -96,20 +96,15 @@ TEST(SettingsDocumentTest, ReadsValuesAndKeepsTheListOrder) {
       {"C:\\second.txt"},
       {"C:\\third.txt"},
   };
-  const Settings strict = readDocument(document);
-  EXPECT_EQ(strict.interval, 30);
-  EXPECT_FALSE(strict.sound);
-  EXPECT_EQ(persisted(strict.targets), expected);
-  for (const auto& target : strict.targets) {
-    EXPECT_EQ(target->status, kStatusWaiting);
-    EXPECT_EQ(target->lastChecked, std::nullopt);
-  }
-
   const LenientReading lenient = readDocumentLeniently(document);
   EXPECT_TRUE(lenient.complete);
   EXPECT_EQ(lenient.settings.interval, 30);
   EXPECT_FALSE(lenient.settings.sound);
   EXPECT_EQ(persisted(lenient.settings.targets), expected);
+  for (const auto& target : lenient.settings.targets) {
+    EXPECT_EQ(target->status, kStatusWaiting);
+    EXPECT_EQ(target->lastChecked, std::nullopt);
+  }
 }
 
 TEST(SettingsDocumentTest, MissingOrNullKeysTakeTheDefaults) {
@@ -117,11 +112,6 @@ TEST(SettingsDocumentTest, MissingOrNullKeysTakeTheDefaults) {
        {"{}", R"({"interval":null,"sound":null,"targets":null})", R"({"unknown":[1,2,3]})"}) {
     SCOPED_TRACE(text);
     const Json document = Json::parse(text);
-    const Settings strict = readDocument(document);
-    EXPECT_EQ(strict.interval, 10);
-    EXPECT_TRUE(strict.sound);
-    EXPECT_TRUE(strict.targets.empty());
-
     const LenientReading lenient = readDocumentLeniently(document);
     EXPECT_TRUE(lenient.complete);
     EXPECT_EQ(lenient.settings.interval, 10);
@@ -133,51 +123,43 @@ TEST(SettingsDocumentTest, MissingOrNullKeysTakeTheDefaults) {
 TEST(SettingsDocumentTest, ExtraKeysAreDroppedAtTheNextWrite) {
   const Json document = Json::parse(
       R"({"theme":"dark","interval":5,"targets":[{"note":"x","size":3,"path":"C:\\a.txt","enabled":true}],"sound":true,"version":2})");
-  const Settings settings = readDocument(document);
+  const Settings settings = readDocumentLeniently(document).settings;
   EXPECT_EQ(
       encodeCompact(writeDocument(settings.interval, settings.sound, settings.targets)),
       R"({"interval":5,"sound":true,"targets":[{"path":"C:\\a.txt","enabled":true,"modified":null,"size":3}]})");
 }
 
-TEST(SettingsDocumentTest, StrictReadingRejectsWrongTypesAndBadDates) {
-  enum class Error { kType, kFormat };
-  struct Case {
-    std::string json;
-    Error error;
+TEST(SettingsDocumentTest, EveryWrongTypeOrBadDateMakesTheReadingIncomplete) {
+  const std::vector<std::string> cases = {
+      R"({"interval":"10"})",
+      R"({"interval":10.0})",
+      R"({"interval":1e1})",
+      R"({"interval":true})",
+      R"({"interval":9223372036854775808})",
+      R"({"sound":1})",
+      R"({"sound":"true"})",
+      R"({"targets":{}})",
+      R"({"targets":"C:\\a.txt"})",
+      R"({"targets":["C:\\a.txt"]})",
+      R"({"targets":[null]})",
+      R"({"targets":[{"path":"C:\\a.txt"},{}]})",
+      R"({"targets":[{"path":null}]})",
+      R"({"targets":[{"path":1}]})",
+      R"({"targets":[{"path":"a","enabled":0}]})",
+      R"({"targets":[{"path":"a","modified":0}]})",
+      R"({"targets":[{"path":"a","size":4.5}]})",
+      R"({"targets":[{"path":"a","size":"4"}]})",
+      R"({"targets":[{"path":"a","modified":"yesterday"}]})",
+      R"({"targets":[{"path":"a","modified":"2024-13-01T00:00:00.000"}]})",
+      R"([])",
+      R"(null)",
+      R"(10)",
   };
-  const std::vector<Case> cases = {
-      {R"({"interval":"10"})", Error::kType},
-      {R"({"interval":10.0})", Error::kType},
-      {R"({"interval":1e1})", Error::kType},
-      {R"({"interval":true})", Error::kType},
-      {R"({"interval":9223372036854775808})", Error::kType},
-      {R"({"sound":1})", Error::kType},
-      {R"({"sound":"true"})", Error::kType},
-      {R"({"targets":{}})", Error::kType},
-      {R"({"targets":"C:\\a.txt"})", Error::kType},
-      {R"({"targets":["C:\\a.txt"]})", Error::kType},
-      {R"({"targets":[null]})", Error::kType},
-      {R"({"targets":[{"path":"C:\\a.txt"},{}]})", Error::kType},
-      {R"({"targets":[{"path":null}]})", Error::kType},
-      {R"({"targets":[{"path":1}]})", Error::kType},
-      {R"({"targets":[{"path":"a","enabled":0}]})", Error::kType},
-      {R"({"targets":[{"path":"a","modified":0}]})", Error::kType},
-      {R"({"targets":[{"path":"a","size":4.5}]})", Error::kType},
-      {R"({"targets":[{"path":"a","size":"4"}]})", Error::kType},
-      {R"({"targets":[{"path":"a","modified":"yesterday"}]})", Error::kFormat},
-      {R"({"targets":[{"path":"a","modified":"2024-13-01T00:00:00.000"}]})", Error::kFormat},
-      {R"([])", Error::kType},
-      {R"(null)", Error::kType},
-      {R"(10)", Error::kType},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.json);
-    const Json document = Json::parse(c.json);
-    if (c.error == Error::kType) {
-      EXPECT_THROW(readDocument(document), JsonTypeError);
-    } else {
-      EXPECT_THROW(readDocument(document), DateTimeFormatError);
-    }
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    LenientReading reading;
+    ASSERT_NO_THROW(reading = readDocumentLeniently(Json::parse(text)));
+    EXPECT_FALSE(reading.complete);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "app/status_queries.h"
+#include "app/watch/status_queries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings store: where the file lives, lenient reading, and writing through a temporary file.
 
-#include "app/store.h"
+#include "app/watch/store.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +95,14 @@ class TestFileSystem final : public FileSystem {
   bool fileExists(const std::string& path) override {
     check("fileExists");
     return real().fileExists(path);
+  }
+  std::optional<tallowin::app::FileStamp> fileStamp(const std::string& path) override {
+    check("fileStamp");
+    return real().fileStamp(path);
+  }
+  std::unique_ptr<tallowin::app::FileLock> lockExclusive(const std::string& path) override {
+    check("lockExclusive");
+    return real().lockExclusive(path);
   }
   std::string readFile(const std::string& path) override {
     check("readFile");

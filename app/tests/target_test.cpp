@@ -1,4 +1,4 @@
-#include "app/target.h"
+#include "app/watch/target.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/json.h"
+#include "app/watch/json.h"
 
 namespace tallowin::app {
 namespace {

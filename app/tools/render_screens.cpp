@@ -12,12 +12,12 @@
 #include <exception>
 #include <string>
 
-#include "app/app_root.h"
-#include "app/home_screen.h"
-#include "app/home_state.h"
-#include "app/notifications.h"
-#include "app/store.h"
+#include "app/screens/app_root.h"
+#include "app/screens/home_screen.h"
 #include "app/tools/inert_desktop.h"
+#include "app/watch/home_state.h"
+#include "app/watch/notifications.h"
+#include "app/watch/store.h"
 #include "runtime/virtual_loop.h"
 #include "runtime/wall_clock.h"
 #include "runtime/worker_pool.h"

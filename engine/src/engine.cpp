@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/src/system_font.h"
-#include "engine/src/text_encoding.h"
 
 namespace tallowin::engine {
 

@@ -12,6 +12,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "test_output.h"
+
 namespace tallowin::ui {
 namespace {
 
@@ -605,7 +607,7 @@ TEST(CanvasSample, WritesSampleDrawing) {
   for (int i = 0; i < 8; ++i) {
     c.fillRect({20.0f + i * 16 + i * 0.125f, 200.0f + i * 0.25f, 10, 10}, Color::rgb(0x107C10));
   }
-  EXPECT_TRUE(pixmap.writePng("canvas_sample.png"));
+  EXPECT_TRUE(pixmap.writePng(picturePath("canvas_sample.png")));
 }
 
 }  // namespace

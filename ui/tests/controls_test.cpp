@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "test_output.h"
 #include "ui/tests/test_font.h"
 #include "ui/ui.h"
 
@@ -83,5 +84,5 @@ TEST_F(Controls, ChipDotDividerAndIconButton) {
   EXPECT_EQ(ui.pixmap().colorAt(200, dividerY), theme.colors.outlineVariant);
   EXPECT_EQ(ui.pixmap().colorAt(200, dividerY + 1), theme.colors.surface);
   ui.renderFrame();
-  EXPECT_TRUE(ui.pixmap().writePng("controls_sample.png"));
+  EXPECT_TRUE(ui.pixmap().writePng(picturePath("controls_sample.png")));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "test_output.h"
 #include "ui/tests/test_font.h"
 #include "ui/ui.h"
 
@@ -65,7 +66,7 @@ TEST_F(Choice, OpensAMenuBelowTheFieldAndTakesTheChoice) {
   ASSERT_EQ(items.size(), 4u);
   EXPECT_GE(items[0].bounds.y, 16 + 48);
   EXPECT_EQ(items[1].semantics.checked, std::optional<bool>(true));
-  EXPECT_TRUE(ui.pixmap().writePng("drop_down_open.png"));
+  EXPECT_TRUE(ui.pixmap().writePng(picturePath("drop_down_open.png")));
 
   click({items[2].bounds.x + 20, items[2].bounds.y + 10});
   EXPECT_EQ(selected, std::optional<std::size_t>(2));

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "test_output.h"
+
 using namespace tallowin::ui;
 
 namespace {
@@ -66,5 +68,5 @@ TEST(Icons, SampleSheet) {
     }
     ++row;
   }
-  EXPECT_TRUE(sheet.writePng("icons_sample.png"));
+  EXPECT_TRUE(sheet.writePng(picturePath("icons_sample.png")));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "test_output.h"
 #include "ui/button.h"
 #include "ui/tests/test_font.h"
 #include "ui/ui.h"
@@ -88,8 +89,8 @@ TEST_P(Modal, OpensOverADimmedScreenAndClosesOnTheBarrierOrEscape) {
   EXPECT_NEAR(dimmed.r, expected.r, 1);
   EXPECT_NEAR(dimmed.g, expected.g, 1);
   EXPECT_NEAR(dimmed.b, expected.b, 1);
-  EXPECT_TRUE(
-      ui.pixmap().writePng("dialog_" + std::to_string(static_cast<int>(scale() * 100)) + ".png"));
+  EXPECT_TRUE(ui.pixmap().writePng(
+      picturePath("dialog_" + std::to_string(static_cast<int>(scale() * 100)) + ".png")));
 
   click(dialog->bounds.x + 30, dialog->bounds.y + 30);  // on the card: stays open
   EXPECT_TRUE(ui.hasModal());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "test_output.h"
 #include "ui/tests/test_font.h"
 
 namespace tallowin::ui {
@@ -27,11 +28,6 @@ std::vector<std::uint8_t> fontBytes() {
 std::shared_ptr<Font> testFont() {
   static const std::shared_ptr<Font> font = Font::fromFile(testFontPath(), 0);
   return font;
-}
-
-// Where pictures for a person to look at go: beside the test program.
-std::filesystem::path outputDir() {
-  return std::filesystem::absolute(testing::internal::GetArgvs().at(0)).parent_path();
 }
 
 TextStyle styleOf(float size, FontWeight weight = FontWeight::Normal) {
@@ -460,8 +456,8 @@ TEST(TextDraw, RendersASampleSheet) {
       wrapped, 260, 3);
   canvas.fillRect({10, y, 260, layout.size.height}, Color::rgb(0xe8eef8));
   engine.draw(canvas, layout, {10, y}, wrapped);
-  const auto path = outputDir() / "text_sample.png";
-  ASSERT_TRUE(pixmap.writePng(path.string())) << path;
+  const std::string path = picturePath("text_sample.png");
+  ASSERT_TRUE(pixmap.writePng(path)) << path;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "test_output.h"
 #include "ui/button.h"
 #include "ui/tests/test_font.h"
 
@@ -104,8 +105,8 @@ TEST_P(Interaction, TabMovesAVisibleFocusAndEnterActivates) {
   EXPECT_TRUE(ui.keyDown(Key::Space));
   EXPECT_EQ(added, 1);
   ui.renderFrame();
-  EXPECT_TRUE(
-      ui.pixmap().writePng("ui_focus_" + std::to_string(static_cast<int>(scale() * 100)) + ".png"));
+  EXPECT_TRUE(ui.pixmap().writePng(
+      picturePath("ui_focus_" + std::to_string(static_cast<int>(scale() * 100)) + ".png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, Interaction, ::testing::Values(1.0f, 1.5f, 2.0f));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "test_output.h"
 #include "ui/tests/test_font.h"
 
 using namespace tallowin::ui;
@@ -116,8 +117,8 @@ TEST_F(Widgets, SampleScreenLaysOutAndRendersAtEveryScale) {
               theme.colors.surfaceContainer);
     EXPECT_EQ(pixmap.colorAt(static_cast<int>(24 * scale), static_cast<int>(84 * scale)),
               theme.colors.primary);
-    EXPECT_TRUE(pixmap.writePng("widgets_sample_" + std::to_string(static_cast<int>(scale * 100)) +
-                                ".png"));
+    EXPECT_TRUE(pixmap.writePng(
+        picturePath("widgets_sample_" + std::to_string(static_cast<int>(scale * 100)) + ".png")));
   }
 }
 

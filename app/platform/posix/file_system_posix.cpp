@@ -1,6 +1,7 @@
 // The machine's file system on POSIX systems (the native build and its tests).
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/file_system.h"
+#include "app/watch/file_system.h"
 
 namespace tallowin::app {
 
@@ -66,6 +67,20 @@ bool meansNotFound(int error) {
       return false;
   }
 }
+
+// The strict "does not exist": only what says so, never an unreachable or failing path.
+bool meansAbsent(int error) {
+  return error == ENOENT || error == ENOTDIR;
+}
+
+class DescriptorLock final : public FileLock {
+ public:
+  explicit DescriptorLock(int fd) : fd_(fd) {}
+  ~DescriptorLock() override { ::close(fd_); }  // closing the descriptor drops its lock
+
+ private:
+  int fd_;
+};
 
 void writeAll(int fd, std::string_view bytes, const std::string& path) {
   while (!bytes.empty()) {
@@ -132,12 +147,26 @@ class PosixFileSystem final : public FileSystem {
   bool fileExists(const std::string& path) override {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-      if (meansNotFound(errno)) {
+      if (meansAbsent(errno)) {
         return false;
       }
       fail("cannot examine", path, errno);
     }
     return !S_ISDIR(info.st_mode);
+  }
+
+  std::optional<FileStamp> fileStamp(const std::string& path) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+      if (meansAbsent(errno)) {
+        return std::nullopt;
+      }
+      fail("cannot examine", path, errno);
+    }
+    return FileStamp{static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                         info.st_mtim.tv_nsec,
+                     static_cast<std::uint64_t>(info.st_ino)};
   }
 
   std::string readFile(const std::string& path) override {
@@ -188,6 +217,20 @@ class PosixFileSystem final : public FileSystem {
   void copyFile(const std::string& from, const std::string& to) override {
     const std::string bytes = readFile(from);
     writeFileFlushed(to, bytes);
+  }
+
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      fail("cannot open lock", path, errno);
+    }
+    auto lock = std::make_unique<DescriptorLock>(fd);
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        fail("cannot lock", path, errno);
+      }
+    }
+    return lock;
   }
 
   FileStatus queryStatus(const std::string& path) override {

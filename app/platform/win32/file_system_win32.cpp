@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "app/file_system.h"
+#include "app/watch/file_system.h"
 
 namespace tallowin::app {
 
@@ -188,6 +188,15 @@ DateTime localFileTime(const FILETIME& time) {
   return DateTime(milliseconds * 1000, false);
 }
 
+// Holds a byte-range lock over the whole lock file; closing the handle releases it.
+class HandleLock final : public FileLock {
+ public:
+  explicit HandleLock(HANDLE handle) : handle_(handle) {}
+
+ private:
+  FileHandle handle_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
   std::string_view separator() const override { return "\\"; }
@@ -262,6 +271,39 @@ class Win32FileSystem final : public FileSystem {
       fail("cannot examine", path, error);
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  std::optional<FileStamp> fileStamp(const std::string& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        return std::nullopt;
+      }
+      fail("cannot examine", path, error);
+    }
+    return FileStamp{
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                  data.nFileSizeLow),
+        static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime),
+        0};
+  }
+
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
+    const HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      fail("cannot open lock", path, ::GetLastError());
+    }
+    auto lock = std::make_unique<HandleLock>(handle);
+    OVERLAPPED whole{};
+    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+      fail("cannot lock", path, ::GetLastError());
+    }
+    return lock;
   }
 
   std::string readFile(const std::string& path) override {

@@ -1,6 +1,6 @@
-#include "app/app_root.h"
+#include "app/screens/app_root.h"
 
-#include "app/home_screen.h"
+#include "app/screens/home_screen.h"
 #include "ui/scaffold.h"
 
 namespace tallowin::app {

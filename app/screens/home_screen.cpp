@@ -1,4 +1,4 @@
-#include "app/home_screen.h"
+#include "app/screens/home_screen.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/file_system.h"
-#include "app/json.h"
+#include "app/watch/file_system.h"
+#include "app/watch/json.h"
 #include "runtime/loop.h"
 #include "runtime/sequence.h"
 #include "runtime/task.h"

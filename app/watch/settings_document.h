@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/json.h"
-#include "app/target.h"
+#include "app/watch/json.h"
+#include "app/watch/target.h"
 
 namespace tallowin::app {
 
@@ -20,10 +20,6 @@ struct Settings {
 
 // {"interval","sound","targets"} in this order, from the state at the moment of the call.
 Json writeDocument(std::int64_t interval, bool sound, const TargetList& targets);
-
-// Reads a document strictly: missing or null keys take their defaults; a value of the wrong type
-// throws JsonTypeError, a bad date-time DateTimeFormatError.
-Settings readDocument(const Json& document);
 
 // What a lenient reading keeps of a document that may hold values of the wrong type.
 struct LenientReading {

@@ -1,6 +1,6 @@
 // The settings dialog's session: a working copy, the dialog over the main screen, and "保存".
-#include "app/home_state.h"
-#include "app/settings_dialog.h"
+#include "app/screens/settings_dialog.h"
+#include "app/watch/home_state.h"
 #include "runtime/completion.h"
 #include "ui/ui.h"
 

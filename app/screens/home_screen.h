@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/home_state.h"
+#include "app/watch/home_state.h"
 #include "ui/color.h"
 #include "ui/theme.h"
 #include "ui/widget.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/home_state.h"
+#include "app/watch/home_state.h"
 #include "ui/theme.h"
 #include "ui/widget.h"
 

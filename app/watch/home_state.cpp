@@ -1,4 +1,4 @@
-#include "app/home_state.h"
+#include "app/watch/home_state.h"
 
 #include <chrono>
 #include <utility>

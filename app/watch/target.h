@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/date_time.h"
-#include "app/json.h"
+#include "app/watch/date_time.h"
+#include "app/watch/json.h"
 
 namespace tallowin::app {
 

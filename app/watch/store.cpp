@@ -1,4 +1,4 @@
-#include "app/store.h"
+#include "app/watch/store.h"
 
 #include <exception>
 #include <stdexcept>

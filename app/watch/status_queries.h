@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/file_system.h"
+#include "app/watch/file_system.h"
 #include "runtime/loop.h"
 #include "runtime/task.h"
 #include "runtime/worker_pool.h"

@@ -1,7 +1,7 @@
 // The main screen state's edits of the watch list: adding a file, switching and removing one.
 #include <algorithm>
 
-#include "app/home_state.h"
+#include "app/watch/home_state.h"
 
 namespace tallowin::app {
 

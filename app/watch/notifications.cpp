@@ -1,4 +1,4 @@
-#include "app/notifications.h"
+#include "app/watch/notifications.h"
 
 #include <utility>
 

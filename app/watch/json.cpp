@@ -1,4 +1,4 @@
-#include "app/json.h"
+#include "app/watch/json.h"
 
 #include <limits>
 

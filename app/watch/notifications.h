@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/components/notification_component.h"
-#include "app/target.h"
+#include "app/watch/target.h"
 #include "runtime/task.h"
 
 namespace tallowin::app {

@@ -1,4 +1,4 @@
-#include "app/settings_document.h"
+#include "app/watch/settings_document.h"
 
 #include <optional>
 
@@ -6,8 +6,9 @@ namespace tallowin::app {
 namespace {
 
 // Reads a target leniently: no valid path means no target; every other field that does not read
-// takes its default. Each field is tried on its own through Target::fromJson, so both readings
-// share one set of rules.
+// takes its default. Each field is tried on its own through Target::fromJson, so the record's own
+// rules decide. Only scalars are tried: every field's valid value is one, and an array or object
+// is never copied, so however deep a settings file nests, reading it cannot exhaust the stack.
 std::optional<Target> readTargetLeniently(const Json& element, bool& complete) {
   if (!element.is_object()) {
     complete = false;
@@ -23,6 +24,10 @@ std::optional<Target> readTargetLeniently(const Json& element, bool& complete) {
   for (const char* key : {"enabled", "modified", "size"}) {
     const Json* value = presentValue(element, key);
     if (value == nullptr) {
+      continue;
+    }
+    if (value->is_structured()) {
+      complete = false;
       continue;
     }
     Json trial = readable;
@@ -51,35 +56,6 @@ Json writeDocument(std::int64_t interval, bool sound, const TargetList& targets)
   document["sound"] = sound;
   document["targets"] = std::move(list);
   return document;
-}
-
-Settings readDocument(const Json& document) {
-  if (!document.is_object()) {
-    throw JsonTypeError("settings: the document is not an object");
-  }
-  Settings settings;
-  if (const Json* interval = presentValue(document, "interval")) {
-    const std::optional<std::int64_t> value = integerValue(*interval);
-    if (!value) {
-      throw JsonTypeError("settings: \"interval\" is not an integer");
-    }
-    settings.interval = *value;
-  }
-  if (const Json* sound = presentValue(document, "sound")) {
-    if (!sound->is_boolean()) {
-      throw JsonTypeError("settings: \"sound\" is not a boolean");
-    }
-    settings.sound = sound->get<bool>();
-  }
-  if (const Json* targets = presentValue(document, "targets")) {
-    if (!targets->is_array()) {
-      throw JsonTypeError("settings: \"targets\" is not an array");
-    }
-    for (const Json& element : *targets) {
-      settings.targets.push_back(std::make_shared<Target>(Target::fromJson(element)));
-    }
-  }
-  return settings;
 }
 
 LenientReading readDocumentLeniently(const Json& document) {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/home_state.h"
+#include "app/watch/home_state.h"
 
 namespace tallowin::app {
 

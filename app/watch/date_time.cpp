@@ -1,4 +1,4 @@
-#include "app/date_time.h"
+#include "app/watch/date_time.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/settings_dialog.h"
+#include "app/screens/settings_dialog.h"
 
 #include <vector>
 

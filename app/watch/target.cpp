@@ -1,4 +1,4 @@
-#include "app/target.h"
+#include "app/watch/target.h"
 
 #include <optional>
 
