@@ -52,7 +52,7 @@ runtime::Task<void> Module::main() {
   if (!fileSystem_) {
     fileSystem_ = &systemFileSystem();
   }
-  store_ = std::make_unique<Store>(env_.loop, env_.workers, *fileSystem_);
+  store_ = std::make_unique<Store>(env_.loop, env_.saveWorkers, *fileSystem_);
   queries_ = std::make_unique<StatusQueries>(env_.loop, env_.workers, *fileSystem_);
   HomeServices services{
       env_.loop,

@@ -31,7 +31,9 @@ struct ModuleComponents {
 // replace them).
 struct ModuleEnvironment {
   runtime::Loop& loop;
+  // Threads for status queries, and the store's own: a save never waits behind a query.
   runtime::WorkerPool& workers;
+  runtime::WorkerPool& saveWorkers;
   const runtime::WallClock& wallClock;
   ModuleComponents components;
   std::shared_ptr<ui::Font> font;

@@ -23,6 +23,7 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import Desktop, Program, TestFailure, check, wait_for, make_work_dir  # noqa: E402
+from dead_share import DeadShare  # noqa: E402
 import tallowin_ui as ui  # noqa: E402
 
 DEFAULTS = b'{"interval":10,"sound":true,"targets":[]}'
@@ -55,6 +56,38 @@ def file_time_text(moment):
     return moment.strftime("%Y-%m-%dT%H:%M:%S.") + f"{moment.microsecond // 1000:03d}"
 
 
+def hide_with_alt_f4(ctx, client):
+    """Closes the main window as a user does (focus it, Alt+F4): it is only hidden."""
+    d = ctx.desktop
+    # The middle of the header holds nothing that reacts to a click.
+    x0, y0, x1, y1 = client.header
+    d.click((x0 + x1) // 2, (y0 + y1) // 2)
+    d.key("alt+F4")
+    wait_for("the main window to be hidden", lambda: ui.main_window_hidden(d), 10)
+    check(ctx.program.running(), "closing the window ended the program")
+
+
+def hand_over(ctx):
+    """Starts tallowin.exe a second time: it must end at once with 0 and bring the running
+    copy's window back; returns the window and its client area."""
+    d = ctx.desktop
+    later = ctx.start_again()
+    # How long to wait for the second start to end: Wine's own start-up is most of it.
+    code = later.wait_exit(20)
+    check(code == 0, f"the second start ended with exit code {code:#x}, expected 0")
+    window = wait_for("the running copy's window to be shown again",
+                      lambda: ui.main_window_shown(d), 10)
+    check(ctx.program.running(), "the running copy ended")
+    mains = [w for w in d.windows() if w.name == ui.TITLE and w.program == "tallowin.exe"]
+    check(len(mains) == 1, f"{len(mains)} main windows after the second start: {mains}")
+    wait_for("the window's pixels on the screen",
+             lambda: not ui.unflushed(d.screenshot(), window), 10)
+    client = ui.find_client(d.screenshot(), window)
+    icons = wait_for("the tray icon", lambda: ui.tray_icons(d), 10)
+    check(len(icons) == 1, f"the notification area shows {len(icons)} icons, expected 1")
+    return window, client
+
+
 class Context:
     def __init__(self, desktop, install_dir, work_dir, name):
         self.desktop = desktop
@@ -62,11 +95,19 @@ class Context:
         self.dir = os.path.join(work_dir, name)
         os.makedirs(self.dir, exist_ok=True)
         self.program = None
+        self.later_starts = []
         self.shots = 0
 
     def start(self):
         self.program = Program(self.desktop, self.exe, os.path.join(self.dir, "program.log"))
         return self.program
+
+    def start_again(self):
+        """Starts tallowin.exe once more while the first program runs; returns that start."""
+        later = Program(self.desktop, self.exe,
+                        os.path.join(self.dir, f"start-{len(self.later_starts) + 2}.log"))
+        self.later_starts.append(later)
+        return later
 
     def shot(self, label, image=None):
         self.shots += 1
@@ -90,6 +131,8 @@ class Context:
         return self.program.wait_exit(30)
 
     def finish(self):
+        for later in self.later_starts:
+            later.kill()
         if self.program is not None:
             if self.program.running():
                 try:
@@ -281,12 +324,138 @@ def test_watched_file_change(ctx):
     check(ctx.program.running(), "the program ended after notifying")
 
 
+def test_second_start(ctx):
+    """A second start while the program runs hidden in the tray: it ends at once with 0, touches
+    no settings, and the running copy's window comes back; one window, one tray icon."""
+    d = ctx.desktop
+    write(d.settings_file, b'{"interval":5,"sound":true,"targets":[]}')
+    ctx.start()
+    window, client = ctx.shown_window()
+    ui.wait_chip(d, client, "green")
+    ctx.settled()
+    # Monitoring stopped, the running copy writes nothing more: any write is the second start's.
+    ui.choose_from_tray(d, "監視停止")
+    ui.wait_chip(d, client, "grey")
+    time.sleep(1)
+    settings = lambda: (read(d.settings_file), os.stat(d.settings_file).st_mtime_ns,  # noqa: E731
+                        sorted(os.listdir(d.settings_dir)))
+    before = settings()
+
+    hide_with_alt_f4(ctx, client)
+    window, client = hand_over(ctx)
+    ctx.shot("handed-over")
+    check(ui.chip(d.screenshot(), client) == "grey",
+          "the running copy's window does not show its stopped monitoring")
+    # Anything the second start did to the settings folder would have happened before it ended.
+    time.sleep(1)
+    check(settings() == before, "the second start wrote to the settings folder")
+
+    # Handing over again works as the first time did.
+    hide_with_alt_f4(ctx, client)
+    hand_over(ctx)
+    code = ctx.quit()
+    check(code == 0, f"終了 ended the program with exit code {code:#x}, expected 0")
+
+
+def test_dead_share(ctx):
+    """20 local files and 30 on a share that never answers: the first pass saves the local
+    files' times and sizes at once, later passes go on, the window answers, and a second start
+    hands over while the queries hang."""
+    d = ctx.desktop
+    interval = 5
+    healthy = []
+    for index in range(20):
+        name = f"file{index + 1:02d}.txt"
+        path = d.drive_c("healthy", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        write(path, b"x" * (10 + index))
+        moment = set_file_time(path, datetime.datetime(2024, 3, 1 + index, 8, index, 30,
+                                                       1000 * (index + 1)))
+        healthy.append({"path": "C:\\healthy\\" + name, "file": path,
+                        "modified": file_time_text(moment), "size": 10 + index})
+    dead_names = [f"dead{index + 1:02d}.txt" for index in range(30)]
+    with DeadShare(ctx.dir, dead_names) as share:
+        dead = [{"path": share.windows_path(name)} for name in dead_names]
+        # Every local file has dead ones before it in the list.
+        targets = []
+        for block in range(10):
+            targets += dead[block * 3:block * 3 + 3] + healthy[block * 2:block * 2 + 2]
+        paths = [t["path"] for t in targets]
+        written = json.dumps({"interval": interval, "sound": False,
+                              "targets": [{"path": p} for p in paths]},
+                             separators=(",", ":")).encode()
+        write(d.settings_file, written)
+
+        def saved_targets():
+            try:
+                return {t["path"]: t for t in json.loads(read(d.settings_file))["targets"]}
+            except (TypeError, ValueError, KeyError):
+                return None  # not written yet, or between the steps of a write
+
+        def missing_local_files():
+            targets = saved_targets() or {}
+            return [h["path"] for h in healthy
+                    if (targets.get(h["path"], {}).get("modified"),
+                        targets.get(h["path"], {}).get("size")) != (h["modified"], h["size"])]
+
+        ctx.start()
+        # The goal is a pass that ends about 4 s after it starts, whatever the dead share does;
+        # 15 s is only how long to keep looking.
+        try:
+            wait_for("the first pass to save the local files' times and sizes",
+                     lambda: read(d.settings_file) != written and not missing_local_files(), 15)
+        except TestFailure:
+            missing = missing_local_files()
+            raise TestFailure(
+                "no save with all local files' times and sizes within 15 s of the start: "
+                + ("nothing was saved" if read(d.settings_file) == written else
+                   f"{len(missing)} of 20 missing in the save, for instance {missing[:2]}"))
+        check(list(saved_targets()) == paths,
+              "the save does not hold the watched files in their order")
+
+        window, client = ctx.shown_window()
+        ui.wait_chip(d, client, "green")
+
+        # Monitoring goes on: a local file that changes is saved by a later pass.
+        changed = healthy[7]
+        new_content = b"changed while the share hangs\r\n"
+        write(changed["file"], new_content)
+        new_time = set_file_time(changed["file"], datetime.datetime(2024, 9, 9, 9, 9, 9, 9000))
+
+        def saved_change():
+            entry = (saved_targets() or {}).get(changed["path"], {})
+            return (entry.get("modified"), entry.get("size")) == (file_time_text(new_time),
+                                                                  len(new_content))
+
+        wait_for("a later pass to save the changed local file", saved_change,
+                 2 * interval + 0.8 + 15)
+
+        # The window answers: hidden, a second start brings it back while queries hang, and the
+        # tray menu opens and shows it again.
+        hide_with_alt_f4(ctx, client)
+        window, client = hand_over(ctx)
+        ui.wait_chip(d, client, "green")
+        hide_with_alt_f4(ctx, client)
+        ui.choose_from_tray(d, "設定画面を開く")
+        window = wait_for("the main window to be shown from the tray",
+                          lambda: ui.main_window_shown(d), 10)
+        wait_for("the window's pixels on the screen",
+                 lambda: not ui.unflushed(d.screenshot(), window), 10)
+        client = ui.find_client(d.screenshot(), window)
+        ui.wait_chip(d, client, "green")
+        ctx.shot("answering")
+        check(ctx.program.running(), "the program ended while the share hung")
+        # The hung queries end with the share, so that the program can be ended as usual.
+
+
 TESTS = [
     ("first_start", test_first_start),
     ("malformed_settings", test_malformed_settings),
     ("settings_dialog", test_settings_dialog),
     ("close_and_tray", test_close_and_tray),
     ("watched_file_change", test_watched_file_change),
+    ("second_start", test_second_start),
+    ("dead_share", test_dead_share),
 ]
 
 

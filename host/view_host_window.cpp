@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/native_components.h"
+#include "host/single_instance.h"
 
 namespace tallowin::host {
 
@@ -13,6 +14,8 @@ ViewHostWindow::~ViewHostWindow() {
 }
 
 bool ViewHostWindow::AfterCreate() {
+  shown_at_first_frame_ = false;
+  bring_to_front_at_first_frame_ = false;
   if (!Win32Window::AfterCreate()) {
     return false;
   }
@@ -25,13 +28,46 @@ bool ViewHostWindow::AfterCreate() {
   HostedEngine& engine = *view_controller_->engine();
   RegisterNativeComponents(engine);
   AttachContent(view_controller_->view()->Window());
-  engine.SetNextFrameCallable([this] { ShowNormal(); });
+  engine.SetNextFrameCallable([this] { ShowAtFirstFrame(); });
   // The engine may have drawn its first frame already: a forced frame makes the callable run.
   ::ForceRedraw(view_controller_->handle());
   return true;
 }
 
+void ViewHostWindow::ShowAtFirstFrame() {
+  ShowNormal();
+  shown_at_first_frame_ = true;
+  if (bring_to_front_at_first_frame_) {
+    bring_to_front_at_first_frame_ = false;
+    ::SetForegroundWindow(own_window());
+  }
+}
+
+void ViewHostWindow::BringToFront() {
+  const HWND window = own_window();
+  if (window == nullptr) {
+    return;
+  }
+  // Showing the window earlier would put a frame on the screen that the engine has not drawn.
+  if (!shown_at_first_frame_) {
+    bring_to_front_at_first_frame_ = true;
+    return;
+  }
+  // A window minimised and then hidden is both: restoring shows it as well.
+  if (::IsIconic(window)) {
+    ::ShowWindow(window, SW_RESTORE);
+  } else if (!::IsWindowVisible(window)) {
+    ::ShowWindow(window, SW_SHOW);
+  }
+  ::SetForegroundWindow(window);
+}
+
 LRESULT ViewHostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Taken before the engine sees it, so that no component can swallow a later start's request.
+  if (message == BringToFrontMessage()) {
+    BringToFront();
+    return 0;
+  }
   if (view_controller_ != nullptr) {
     LRESULT result = 0;
     if (::HandleTopLevelMessage(view_controller_->handle(), window, message, wparam, lparam,

@@ -9,8 +9,9 @@
 namespace tallowin::host {
 
 // The main window: a Win32Window whose client area holds the UI engine's view. It starts the
-// engine as soon as its native window exists, offers every message to the engine first, shows
-// itself after the engine's first frame and ends the engine when the native window goes.
+// engine as soon as its native window exists, offers every message to the engine first (all but a
+// later start's request to come to the front, which is the host's own), shows itself after the
+// engine's first frame and ends the engine when the native window goes.
 class ViewHostWindow : public Win32Window {
  public:
   explicit ViewHostWindow(const EngineProject& project);
@@ -20,8 +21,16 @@ class ViewHostWindow : public Win32Window {
   bool AfterCreate() override;
   void BeforeDestroy() override;
 
+  // Restores the window when minimised, shows it when hidden and activates it. Before the first
+  // frame has shown the window, it is activated once that frame shows it.
+  void BringToFront();
+
  private:
+  void ShowAtFirstFrame();
+
   EngineProject project_;
+  bool shown_at_first_frame_ = false;
+  bool bring_to_front_at_first_frame_ = false;
   std::unique_ptr<HostedViewController> view_controller_;
 };
 

@@ -75,6 +75,11 @@ class Loop {
 
   // The loop's monotonic time.
   virtual TimePoint now() const = 0;
+  // The same clock as a function that any thread may call, also after the loop is gone: for
+  // workers that record when their job began.
+  virtual std::function<TimePoint()> sharedClock() const {
+    return [] { return Clock::now(); };
+  }
 
   // Runs the callback on the loop's thread after the current one. Safe from any thread; dropped
   // once the loop has stopped.

@@ -17,10 +17,10 @@ void VirtualLoop::advance(Duration span) {
     if (*due > target) {
       break;
     }
-    now_ = std::max(now_, *due);
+    setNow(std::max(now_, *due));
     runReady();
   }
-  now_ = target;
+  setNow(target);
   runReady();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "runtime/loop.h"
 
@@ -14,6 +16,9 @@ class VirtualLoop final : public Loop {
   ~VirtualLoop() override;
 
   TimePoint now() const override { return now_; }
+  std::function<TimePoint()> sharedClock() const override {
+    return [time = shared_] { return TimePoint(Duration(time->load())); };
+  }
 
   // Runs everything ready at the current time, without moving the clock.
   void runUntilIdle();
@@ -44,7 +49,14 @@ class VirtualLoop final : public Loop {
   void shutDown() { stop(); }
 
  private:
+  void setNow(TimePoint time) {
+    now_ = time;
+    shared_->store(time.time_since_epoch().count());
+  }
+
   TimePoint now_{};
+  std::shared_ptr<std::atomic<Duration::rep>> shared_ =
+      std::make_shared<std::atomic<Duration::rep>>(0);
 };
 
 }  // namespace tallowin::runtime

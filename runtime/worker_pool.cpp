@@ -1,22 +1,33 @@
 #include "runtime/worker_pool.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "runtime/spin_wait.h"
 
 namespace tallowin::runtime {
 
+namespace {
+constexpr Duration kShortestWatch = std::chrono::milliseconds(1);
+}  // namespace
+
 WorkerPool::WorkerPool(std::size_t maxThreads, std::chrono::milliseconds idleTimeout)
+    : WorkerPool(Limits{maxThreads, maxThreads, Duration::max()}, idleTimeout) {}
+
+WorkerPool::WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout)
     : core_(std::make_shared<Core>()) {
-  if (maxThreads == 0) {
-    throw std::invalid_argument("a worker pool needs at least one thread");
+  if (limits.working == 0 || limits.total < limits.working) {
+    throw std::invalid_argument("a worker pool needs at least one working thread");
   }
-  core_->maxThreads = maxThreads;
+  core_->maxThreads = limits.total;
+  core_->working = limits.working;
+  core_->blockedAfter = limits.blockedAfter;
   core_->idleTimeout = idleTimeout;
 }
 
 WorkerPool::WorkerPool(RunInline) : core_(std::make_shared<Core>()) {
   core_->maxThreads = 1;
+  core_->working = 1;
   core_->runInline = true;
 }
 
@@ -26,6 +37,43 @@ WorkerPool::~WorkerPool() {
   core_->closing = true;
   dropped.swap(core_->queue);
   core_->changed.notify_all();
+  core_->watcherWake.notify_all();
+}
+
+std::size_t WorkerPool::threadsToAdd(Core& core) {
+  const std::size_t waiting = core.queue.size();
+  if (waiting <= core.idle || core.threads >= core.maxThreads) {
+    return 0;
+  }
+  std::size_t stuck = 0;
+  if (core.blockedAfter != Duration::max() && core.threads >= core.working) {
+    const TimePoint longAgo = Clock::now() - core.blockedAfter;
+    for (const TimePoint* since : core.running) {
+      stuck += *since <= longAgo ? 1 : 0;
+    }
+  }
+  const std::size_t unstuck = core.threads - std::min(stuck, core.threads);
+  const std::size_t allowed = core.working > unstuck ? core.working - unstuck : 0;
+  const std::size_t count =
+      std::min({waiting - core.idle, core.maxThreads - core.threads, allowed});
+  core.threads += count;
+  return count;
+}
+
+void WorkerPool::startThreads(const std::shared_ptr<Core>& core, std::size_t count) {
+  for (std::size_t started = 0; started < count; ++started) {
+    try {
+      startDetachedThread([core] { work(core); });
+    } catch (...) {
+      std::lock_guard lock(core->mutex);
+      core->threads -= count - started;
+      // With no thread at all nothing would ever run the queued jobs: the submitter must know.
+      if (core->threads == 0) {
+        throw;
+      }
+      return;
+    }
+  }
 }
 
 void WorkerPool::submit(Job job) {
@@ -33,7 +81,8 @@ void WorkerPool::submit(Job job) {
     job();
     return;
   }
-  bool startThread = false;
+  std::size_t start = 0;
+  bool startWatcher = false;
   {
     std::lock_guard lock(core_->mutex);
     core_->queue.push_back(std::move(job));
@@ -42,19 +91,21 @@ void WorkerPool::submit(Job job) {
     if (core_->idle > core_->spinning && core_->queue.size() > core_->spinning) {
       core_->changed.notify_one();
     }
-    // A new thread when the idle ones cannot take every queued job.
-    if (core_->queue.size() > core_->idle && core_->threads < core_->maxThreads) {
-      ++core_->threads;
-      startThread = true;
+    start = threadsToAdd(*core_);
+    // Jobs left waiting behind busy threads: someone must notice when those get stuck.
+    if (core_->blockedAfter != Duration::max() && !core_->watching &&
+        core_->queue.size() > core_->idle + start && core_->threads < core_->maxThreads) {
+      core_->watching = true;
+      startWatcher = true;
     }
   }
-  if (startThread) {
+  startThreads(core_, start);
+  if (startWatcher) {
     try {
-      startDetachedThread([core = core_] { work(core); });
+      startDetachedThread([core = core_] { watch(core); });
     } catch (...) {
       std::lock_guard lock(core_->mutex);
-      --core_->threads;
-      throw;
+      core_->watching = false;  // the next submit tries again
     }
   }
 }
@@ -62,6 +113,32 @@ void WorkerPool::submit(Job job) {
 std::size_t WorkerPool::threadCount() const {
   std::lock_guard lock(core_->mutex);
   return core_->threads;
+}
+
+bool WorkerPool::saturated() const {
+  std::lock_guard lock(core_->mutex);
+  return !core_->runInline && core_->threads >= core_->maxThreads && core_->idle == 0;
+}
+
+void WorkerPool::watch(const std::shared_ptr<Core>& core) {
+  std::unique_lock lock(core->mutex);
+  const Duration interval = std::max(core->blockedAfter / 2, kShortestWatch);
+  while (!core->closing && core->queue.size() > core->idle && core->threads < core->maxThreads) {
+    core->watcherWake.wait_for(lock, interval);
+    if (core->closing) {
+      break;
+    }
+    if (const std::size_t count = threadsToAdd(*core)) {
+      lock.unlock();
+      try {
+        startThreads(core, count);
+      } catch (...) {
+        // No thread could start; the next submit tries again.
+      }
+      lock.lock();
+    }
+  }
+  core->watching = false;
 }
 
 void WorkerPool::work(const std::shared_ptr<Core>& core) {
@@ -96,6 +173,8 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     Job job = std::move(core->queue.front());
     core->queue.pop_front();
     core->queued.store(core->queue.size(), std::memory_order_release);
+    TimePoint since = Clock::now();
+    core->running.push_back(&since);
     lock.unlock();
     try {
       job();
@@ -104,6 +183,7 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     }
     job = nullptr;
     lock.lock();
+    core->running.erase(std::find(core->running.begin(), core->running.end(), &since));
   }
   --core->threads;
 }

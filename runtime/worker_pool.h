@@ -12,9 +12,14 @@
 
 namespace tallowin::runtime {
 
-// Threads for blocking work (file status queries on network shares, the open-file dialog).
-// At most `maxThreads` run at once; further jobs queue. A job that hangs holds only its own thread,
-// and a thread that has been idle for `idleTimeout` ends, so an idle program keeps no threads.
+// Threads for blocking work (file status queries on network shares, saves, the open-file dialog).
+// Further jobs queue. A job that hangs holds only its own thread, and a thread that has been idle
+// for `idleTimeout` ends, so an idle program keeps no threads.
+//
+// With Limits, the pool tells working threads from blocked ones: a job that has run for
+// `blockedAfter` is taken to be stuck (a share that does not answer), and its thread no longer
+// counts toward `working`, so a further thread may start for the queued jobs, up to `total`
+// threads in all. Quick jobs thus share a few threads, while stuck ones cannot starve them.
 //
 // Threads are detached and never joined: a query stuck on an unreachable share must not hold up
 // the program's exit. Each keeps the pool's shared core (and, on Windows, its own module) alive
@@ -23,8 +28,16 @@ class WorkerPool {
  public:
   using Job = std::function<void()>;
 
+  // At most `maxThreads` at once, blocked or not.
   explicit WorkerPool(std::size_t maxThreads = 4,
                       std::chrono::milliseconds idleTimeout = std::chrono::seconds(30));
+
+  struct Limits {
+    std::size_t working;    // threads running jobs that are not (yet) stuck
+    std::size_t total;      // threads in all, stuck ones included
+    Duration blockedAfter;  // a job running this long counts as stuck
+  };
+  WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout);
 
   // A pool that runs each job at once on the submitting thread: for tests on the virtual loop,
   // where blocking work is a fake that must not leave the loop's thread.
@@ -39,6 +52,9 @@ class WorkerPool {
 
   // Threads alive now, busy or idle.
   std::size_t threadCount() const;
+  // True when a queued job cannot get a thread until a running one ends: every thread is busy and
+  // no more may start.
+  bool saturated() const;
 
  private:
   struct Core {
@@ -46,8 +62,13 @@ class WorkerPool {
     std::condition_variable changed;
     std::deque<Job> queue;
     std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
-    std::size_t maxThreads;
+    std::size_t maxThreads;              // total
+    std::size_t working;
+    Duration blockedAfter = Duration::max();
     std::chrono::milliseconds idleTimeout;
+    std::deque<TimePoint*> running;  // when each busy thread's job began
+    bool watching = false;           // a watcher thread looks for stuck jobs
+    std::condition_variable watcherWake;
     std::size_t threads = 0;
     std::size_t idle = 0;      // threads without a job, polling or asleep
     std::size_t spinning = 0;  // of those, the one polling (never more than one)
@@ -55,6 +76,10 @@ class WorkerPool {
     bool runInline = false;
   };
   static void work(const std::shared_ptr<Core>& core);
+  static void watch(const std::shared_ptr<Core>& core);
+  // How many threads to add now for the queued jobs; counts them as started. Under the lock.
+  static std::size_t threadsToAdd(Core& core);
+  static void startThreads(const std::shared_ptr<Core>& core, std::size_t count);
 
   std::shared_ptr<Core> core_;
 };

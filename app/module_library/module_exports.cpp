@@ -21,8 +21,12 @@ using namespace tallowin::app;
 
 namespace {
 
-// Status queries on dead shares each hold a thread until the system gives up on them.
-constexpr std::size_t kWorkerThreads = 16;
+// Status queries: a few threads work at once; a query still running after 50 ms counts as stuck
+// (a share that does not answer holds its thread until the system gives up), and another thread
+// may start in its place, up to 64 threads in all. A path whose query still hangs joins it
+// rather than take another thread, so a day of a dead share keeps at most one thread per file.
+constexpr runtime::WorkerPool::Limits kQueryThreads{4, 64, std::chrono::milliseconds(50)};
+constexpr std::chrono::milliseconds kIdleThreadLife{30000};
 
 }  // namespace
 
@@ -44,7 +48,7 @@ struct TallowinModule {
         tray(channel),
         window(channel),
         module(ModuleEnvironment{
-            loop, workers, wallClock, ModuleComponents{notifications, tray, window},
+            loop, workers, saveWorkers, wallClock, ModuleComponents{notifications, tray, window},
             std::move(font), [this] { host.schedule_frame(host.context); },
             [this](std::chrono::milliseconds delay, std::function<void()> fire) {
               auto timer =
@@ -62,7 +66,8 @@ struct TallowinModule {
 
   TallowinHost host;
   HostedLoop loop;
-  runtime::WorkerPool workers{kWorkerThreads};
+  runtime::WorkerPool workers{kQueryThreads, kIdleThreadLife};
+  runtime::WorkerPool saveWorkers{1, kIdleThreadLife};
   runtime::SystemWallClock wallClock;
   HostChannel channel;
   ChannelNotificationComponent notifications;

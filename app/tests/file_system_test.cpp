@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tests/utf8_paths.h"
@@ -27,6 +34,7 @@
 #endif
 
 using tallowin::app::DateTime;
+using tallowin::app::FileStamp;
 using tallowin::app::FileStatus;
 using tallowin::app::FileSystem;
 using tallowin::app::FileSystemError;
@@ -50,7 +58,51 @@ void putFile(const std::string& path, const std::string& bytes) {
 std::wstring wide(const std::string& text) {
   return pathOf(text).wstring();
 }
+
+// The test's own (absolute, clean) path in the extended form, so that the helpers below reach
+// files of any length.
+std::wstring longForm(const std::string& path) {
+  return L"\\\\?\\" + wide(path);
+}
 #endif
+
+#ifdef _WIN32
+// Removes a folder and everything in it. std::filesystem's runtime calls stop at MAX_PATH even in
+// the extended form; these reach any depth. Links are removed, not followed.
+void removeTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") {
+        continue;
+      }
+      const std::wstring child = folder + L"\\" + name;
+      const DWORD attributes = entry.dwFileAttributes;
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        removeTree(child);
+      } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        ::RemoveDirectoryW(child.c_str());
+      } else {
+        ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(child.c_str());
+      }
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+  }
+  ::RemoveDirectoryW(folder.c_str());
+}
+#endif
+
+bool isFolder(const std::string& path) {
+#ifdef _WIN32
+  const DWORD attributes = ::GetFileAttributesW(longForm(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+  return fs::is_directory(pathOf(path));
+#endif
+}
 
 // Sets (or with none, removes) an environment variable and restores the old state on exit.
 class EnvironmentVariable {
@@ -97,8 +149,8 @@ class EnvironmentVariable {
 // the finest Windows keeps).
 void setModifiedTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds) {
 #ifdef _WIN32
-  HANDLE file = ::CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = ::CreateFileW(longForm(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const std::uint64_t ticks =
       static_cast<std::uint64_t>(seconds * 10'000'000 + nanoseconds / 100 + 116444736000000000);
@@ -138,13 +190,28 @@ class FileSystemTest : public ::testing::Test {
     fs::create_directories(root_);
   }
   ~FileSystemTest() override {
+#ifdef _WIN32
+    removeTree(longForm(utf8(root_)));
+#else
     std::error_code ignored;
     fs::remove_all(root_, ignored);
+#endif
   }
 
   // The path of `name` in the test's folder, joined with the system's separator.
   std::string at(const std::string& name) const {
     return utf8(root_) + std::string(files.separator()) + name;
+  }
+
+  // A folder whose path is over 300 UTF-16 units long, five levels below the test's folder (not
+  // yet created).
+  std::string longFolder() const {
+    const std::string sep(files.separator());
+    std::string folder = at(std::string(60, 'a'));
+    for (const char level : {'b', 'c', 'd'}) {
+      folder += sep + std::string(60, level);
+    }
+    return folder + sep + std::string(50, 'e') + "\xE5\x85\xB1\xE6\x9C\x89";  // ...共有
   }
 
   FileSystem& files = systemFileSystem();
@@ -330,20 +397,160 @@ TEST_F(FileSystemTest, StatusOfWhatIsNoReachableFileIsNotFound) {
   putFile(at("file"), "x");
   files.createDirectories(at("folder"));
   std::vector<std::string> paths = {
-      at("missing.xlsx"),
-      at("missing folder") + sep + "report.xlsx",
+      at("missing.xlsx"), at("missing folder") + sep + "report.xlsx",
       at("file") + sep + "below.xlsx",  // a file used as a folder
       at("folder"),                     // a folder is no watched file
-      at(std::string(300, 'n')),        // a name longer than any system allows
   };
 #ifdef _WIN32
+  // A name Windows rejects (bad characters, a name over 255 units) is an error instead; see below.
   paths.push_back("\\\\nonexistent-host\\share\\x.txt");
-  paths.push_back(at("bad<name>?.txt"));
+#else
+  paths.push_back(at(std::string(300, 'n')));  // a name longer than the system allows
 #endif
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     EXPECT_EQ(files.queryStatus(path), kNotFound);
   }
+}
+
+TEST_F(FileSystemTest, EveryCallWorksOnAPathOverThreeHundredUnitsLong) {
+  const std::string sep(files.separator());
+  const std::string folder = longFolder();
+  const std::string path = folder + sep + "\xE5\xA0\xB1\xE5\x91\x8A.xlsx";  // 報告.xlsx
+  ASSERT_GT(pathOf(path).u16string().size(), 300u);
+
+  files.createDirectories(folder);
+  EXPECT_FALSE(files.fileExists(path));
+  EXPECT_EQ(files.fileStamp(path), std::nullopt);
+  EXPECT_EQ(files.queryStatus(path), kNotFound);
+
+  files.writeFileFlushed(path, "first version");
+  files.writeFileFlushed(path + ".tmp", "second");
+  files.replaceFile(path + ".tmp", path);
+  EXPECT_TRUE(files.fileExists(path));
+  EXPECT_FALSE(files.fileExists(path + ".tmp"));
+  EXPECT_EQ(files.readFile(path), "second");
+
+  setModifiedTime(path, 1'700'000'000, 250'000'000);
+  EXPECT_EQ(files.queryStatus(path), (FileStatus{DateTime(1'700'000'000'250'000, false), 6}));
+  const std::optional<FileStamp> stamp = files.fileStamp(path);
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->size, 6);
+
+  files.copyFile(path, path + ".bak");
+  EXPECT_EQ(files.readFile(path + ".bak"), "second");
+  { const auto lock = files.lockExclusive(path + ".lock"); }
+  EXPECT_TRUE(files.fileExists(path + ".lock"));
+}
+
+TEST_F(FileSystemTest, ALongPathIsResolvedBeforeUse) {
+  // Spellings of one long path: each must reach the same file, also where the system is handed
+  // the path in a form it does not normalise itself.
+  const std::string sep(files.separator());
+  const std::string folder = longFolder();
+  const std::string last = std::string(50, 'e') + "\xE5\x85\xB1\xE6\x9C\x89";
+  const std::string parent = folder.substr(0, folder.size() - last.size() - sep.size());
+  const std::string path = folder + sep + "report.xlsx";
+  files.createDirectories(folder);
+  files.writeFileFlushed(path, "x");
+  const std::optional<FileStamp> stamp = files.fileStamp(path);
+  ASSERT_TRUE(stamp.has_value());
+
+  std::vector<std::string> spellings = {
+      parent + sep + "." + sep + last + sep + "report.xlsx",
+      parent + sep + last + sep + ".." + sep + last + sep + "report.xlsx",
+  };
+#ifdef _WIN32
+  std::string slashed = path;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  spellings.push_back(slashed);
+  spellings.push_back("\\\\?\\" + path);
+#endif
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    EXPECT_TRUE(files.fileExists(spelling));
+    EXPECT_EQ(files.fileStamp(spelling), stamp);
+    EXPECT_EQ(files.queryStatus(spelling).size, 1);
+    EXPECT_EQ(files.readFile(spelling), "x");
+  }
+
+  // Relative to the current folder, which is short while the path below it is long.
+  const fs::path previous = fs::current_path();
+  fs::current_path(pathOf(at("")));
+  const std::string relative = folder.substr(at("").size()) + sep + "report.xlsx";
+  EXPECT_EQ(files.fileStamp(relative), stamp);
+  files.createDirectories(folder.substr(at("").size()) + sep + "below");
+  fs::current_path(previous);
+  EXPECT_TRUE(isFolder(folder + sep + "below"));
+}
+
+TEST_F(FileSystemTest, AFileRenamedOverThePathHasANewStampEvenWithTheSameBytesAndTime) {
+  const std::string path = at("settings.json");
+  putFile(path, "{}");
+  setModifiedTime(path, 1'700'000'000, 0);
+  const std::optional<FileStamp> before = files.fileStamp(path);
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(files.fileStamp(path), before);  // an untouched file keeps its stamp
+
+  putFile(at("settings.json.tmp"), "{}");
+  setModifiedTime(at("settings.json.tmp"), 1'700'000'000, 0);
+  files.replaceFile(at("settings.json.tmp"), path);
+  const std::optional<FileStamp> after = files.fileStamp(path);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->size, before->size);
+  EXPECT_EQ(after->modified, before->modified);
+  EXPECT_NE(after, before);
+}
+
+TEST_F(FileSystemTest, OnlyAMissingFileOrFolderIsAbsent) {
+  const std::string sep(files.separator());
+  putFile(at("file"), "x");
+  for (const std::string& path : {at("missing.json"), at("missing folder") + sep + "settings.json",
+                                  longFolder() + sep + "settings.json"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(files.fileExists(path));
+    EXPECT_EQ(files.fileStamp(path), std::nullopt);
+    EXPECT_EQ(files.queryStatus(path), kNotFound);
+  }
+#ifdef _WIN32
+  // A server that cannot be reached says nothing about the file: the strict calls throw, while
+  // the watched file's status is "not found" as for any file out of reach. (Wine answers
+  // ERROR_BAD_DEV_TYPE, Windows ERROR_BAD_NETPATH.)
+  const std::vector<std::string> unreachable = {
+      "\\\\nosuchserver\\share\\x",
+      "\\\\?\\UNC\\nosuchserver\\share\\x",
+      "\\\\nosuchserver\\share\\" + std::string(100, 'x') + "\\" + std::string(100, 'y') + "\\" +
+          std::string(100, 'z') + "\\report.xlsx",
+  };
+  for (const std::string& path : unreachable) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(files.fileExists(path), FileSystemError);
+    EXPECT_THROW(files.fileStamp(path), FileSystemError);
+    EXPECT_EQ(files.queryStatus(path), kNotFound);
+  }
+#endif
+}
+
+TEST_F(FileSystemTest, ASecondLockWaitsUntilTheFirstIsReleased) {
+  const std::string path = at("settings.json.lock");
+  std::unique_ptr<tallowin::app::FileLock> first = files.lockExclusive(path);
+  std::atomic<bool> firstReleased{false};
+  std::promise<bool> secondTaken;  // with whether the first had been released by then
+  std::future<bool> taken = secondTaken.get_future();
+  std::thread second([&] {
+    try {
+      const auto lock = files.lockExclusive(path);
+      secondTaken.set_value(firstReleased.load());
+    } catch (...) {
+      secondTaken.set_exception(std::current_exception());
+    }
+  });
+  // Time for a lock that does not wait to be taken; a correct one is not taken however long.
+  EXPECT_EQ(taken.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  firstReleased = true;
+  first.reset();
+  EXPECT_TRUE(taken.get());
+  second.join();
 }
 
 #ifdef _WIN32
@@ -360,6 +567,23 @@ TEST_F(FileSystemTest, CreateDirectoriesLeavesRootsAlone) {
   EXPECT_THROW(files.createDirectories("\\\\nonexistent-host\\share\\Tallowin"), FileSystemError);
 }
 
+TEST_F(FileSystemTest, ANameWindowsRejectsIsAnErrorNotAMissingFile) {
+  files.createDirectories(longFolder());
+  const std::vector<std::string> paths = {
+      "C:\\a<b>.txt",
+      "C:\\a|b.txt",
+      at("bad<name>?.txt"),
+      at("say \"hi\".txt"),
+      longFolder() + "\\a<b>.txt",
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(files.queryStatus(path), FileSystemError);
+    EXPECT_THROW(files.fileExists(path), FileSystemError);
+    EXPECT_THROW(files.fileStamp(path), FileSystemError);
+  }
+}
+
 TEST_F(FileSystemTest, ALockedFileIsAFileSystemErrorNotAMissingFile) {
   const std::string path = at("locked.json");
   putFile(path, "{}");
@@ -374,6 +598,11 @@ TEST_F(FileSystemTest, ALockedFileIsAFileSystemErrorNotAMissingFile) {
     EXPECT_NE(std::string(error.what()).find("locked.json"), std::string::npos) << error.what();
   }
   EXPECT_THROW(files.writeFileFlushed(path, "x"), FileSystemError);
+  // Looking at the file needs no access to its contents: a writer that shares nothing (another
+  // copy saving) does not hide it.
+  EXPECT_TRUE(files.fileExists(path));
+  EXPECT_TRUE(files.fileStamp(path).has_value());
+  EXPECT_EQ(files.queryStatus(path).size, 2);
   ::CloseHandle(held);
   EXPECT_EQ(contentsOf(path), "{}");
 }

@@ -363,14 +363,14 @@ TEST_F(Monitor, APassLongerThanTheIntervalIsFollowedAtTheFirstTickAfterIt) {
   state->interval = 5;
   disk.files[kReport] = {{fileTime(5), 100}, 3s, nullptr};
   disk.files[kPlan] = {{fileTime(2), 10}, 3s, nullptr};
-  add(kReport);
+  add(kReport, fileTime(1), 100);  // changed: confirmed 800 ms after its first answer
   add(kPlan);
-  state->_start();  // the pass runs from 0 s to 6 s; the tick at 5 s does nothing
+  state->_start();  // the pass runs from 0 s to 6.8 s; the tick at 5 s does nothing
   loop.advance(9s);
-  EXPECT_EQ(disk.queries.size(), 2u);
+  EXPECT_EQ(disk.queries.size(), 3u);
   loop.advance(1s);  // tick at 10 s
-  ASSERT_EQ(disk.queries.size(), 3u);
-  EXPECT_EQ(disk.queries[2].second, 10s);
+  ASSERT_EQ(disk.queries.size(), 5u);
+  EXPECT_EQ(disk.queries[3].second, 10s);
 }
 
 TEST_F(Monitor, ChangingTheListDuringAPassEndsItWithoutSaveOrRedraw) {

@@ -17,6 +17,7 @@ class ModuleTest : public ::testing::Test {
   ModuleEnvironment environment() {
     return ModuleEnvironment{loop,
                              pool,
+                             pool,
                              clock,
                              ModuleComponents{notifications, tray, window},
                              testFont(),

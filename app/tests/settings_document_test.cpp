@@ -211,3 +211,27 @@ TEST(SettingsDocumentTest, LenientReadingKeepsWhatItCanRead) {
 
 }  // namespace
 }  // namespace tallowin::app
+
+namespace tallowin::app {
+namespace {
+
+TEST(SettingsDocumentTest, NestedValuesInAnyFieldAreDroppedWithoutBeingCopied) {
+  const std::size_t depth = 20000;
+  const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+  const std::vector<std::string> cases = {
+      R"({"targets":[{"path":"a","size":)" + deep + "}]}",
+      R"({"targets":[{"path":"a","modified":)" + deep + "}]}",
+      R"({"targets":[{"path":)" + deep + "}]}",
+      R"({"targets":[)" + deep + "]}",
+      R"({"interval":)" + deep + "}",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    LenientReading reading;
+    ASSERT_NO_THROW(reading = readDocumentLeniently(Json::parse(text)));
+    EXPECT_LE(reading.settings.targets.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace tallowin::app

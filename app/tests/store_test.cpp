@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,7 @@ using tallowin::app::FileStatus;
 using tallowin::app::FileSystem;
 using tallowin::app::FileSystemError;
 using tallowin::app::Json;
+using tallowin::app::parseSettingsText;
 using tallowin::app::Store;
 using tallowin::app::systemFileSystem;
 using tallowin::runtime::Task;
@@ -175,12 +177,13 @@ class StoreTest : public ::testing::Test {
   Json load() { return finish(store.load()); }
   void save(const Json& document) { finish(store.save(document)); }
 
-  // Names in the settings folder.
+  // Names in the settings folder, but for the lock file that every save takes.
   std::set<std::string> folderContents() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(pathOf(folder))) {
       names.insert(utf8(entry.path().filename()));
     }
+    names.erase("settings.json.lock");
     return names;
   }
 
@@ -312,20 +315,97 @@ TEST_F(StoreTest, LoadWithoutAFileGivesAnEmptyObjectAndCreatesNoFile) {
   EXPECT_EQ(folderContents(), std::set<std::string>{"settings.json"});
 }
 
-TEST_F(StoreTest, LoadNeverFailsWhenTheFolderOrFileCannotBeReached) {
-  struct Case {
-    const char* failing;
-    bool keepsOriginal;  // the file may be there: keep it before replacing it
-  };
-  for (const Case& c : std::vector<Case>{{"createDirectories", false}, {"readFile", true}}) {
-    SCOPED_TRACE(c.failing);
+TEST_F(StoreTest, LoadNeverFailsAndOnlyACleanAbsenceGoesUnprotected) {
+  // Whenever the folder or the file could not be examined or read, a file may be there: the
+  // first save keeps it before replacing it.
+  for (const char* failing : {"createDirectories", "fileStamp", "readFile"}) {
+    SCOPED_TRACE(failing);
+    Store fresh{loop, workers, files};
     putFile(settings, "{\"interval\":5}");
-    files.fail(c.failing);
-    EXPECT_EQ(load(), Json::object());
-    save(kDocument);
-    EXPECT_EQ(exists(backup), c.keepsOriginal);
+    files.fail(failing);
+    EXPECT_EQ(finish(fresh.load()), Json::object());
+    finish(fresh.save(kDocument));
+    EXPECT_EQ(contentsOf(backup), "{\"interval\":5}");
+    EXPECT_EQ(contentsOf(settings), encodeCompact(kDocument));
     fs::remove(pathOf(backup));
   }
+}
+
+TEST_F(StoreTest, AFileThatStillCannotBeReadIsNeverReplaced) {
+  putFile(settings, "{\"interval\":5}");
+  files.fail("fileStamp");
+  EXPECT_EQ(load(), Json::object());
+  files.fail("readFile");  // the copy cannot read it either
+  EXPECT_THROW(save(kDocument), FileSystemError);
+  EXPECT_EQ(contentsOf(settings), "{\"interval\":5}");
+  save(kDocument);  // readable again: kept, then replaced
+  EXPECT_EQ(contentsOf(backup), "{\"interval\":5}");
+}
+
+TEST_F(StoreTest, ASecondBadStartNeverReplacesTheFirstCopy) {
+  for (const char* text : {"first bad", "second bad", "second bad", "third bad"}) {
+    Store fresh{loop, workers, files};
+    putFile(settings, text);
+    EXPECT_EQ(finish(fresh.load()), Json::object());
+    finish(fresh.save(kDocument));
+  }
+  EXPECT_EQ(contentsOf(backup), "first bad");
+  EXPECT_EQ(contentsOf(settings + ".bak2"), "second bad");  // kept once, not twice
+  EXPECT_EQ(contentsOf(settings + ".bak3"), "third bad");
+  EXPECT_EQ(folderContents(), (std::set<std::string>{"settings.json", "settings.json.bak",
+                                                     "settings.json.bak2", "settings.json.bak3"}));
+}
+
+TEST_F(StoreTest, BytesAfterTheDocumentMakeTheWholeFileUnreadable) {
+  const std::string text = std::string("{\"interval\":5}") + '\0' + "{\"targets\":[]}";
+  for (const std::string& damaged :
+       {text, std::string("{\"interval\":5} {}"), std::string("{\"interval\":5}\0", 15)}) {
+    fs::remove(pathOf(backup));
+    putFile(settings, damaged);
+    EXPECT_EQ(load(), Json::object());
+    save(kDocument);
+    EXPECT_EQ(contentsOf(backup), damaged);
+  }
+}
+
+TEST(SettingsText, NestingDeeperThanAnySettingsFileIsUnreadableWhereverItIs) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  for (const std::string& deep : {nested(100), nested(200000)}) {
+    for (const std::string& text :
+         {R"({"targets":[{"path":"a","size":)" + deep + "}]}",
+          R"({"note":)" + deep + R"(,"targets":[{"path":"a"}]})", R"({"x":")" + deep + R"("})"}) {
+      const bool insideAString = text.starts_with(R"({"x")");
+      EXPECT_EQ(parseSettingsText(text).has_value(), insideAString);
+    }
+  }
+  EXPECT_TRUE(parseSettingsText(R"({"targets":[{"path":"a]]]]{{{\"","size":[[[1]]]}]})"));
+}
+
+TEST_F(StoreTest, ASaveThatWouldChangeNothingWritesNothing) {
+  const auto writes = [&] {
+    const auto calls = files.calls();
+    return std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+      return call.starts_with("writeFileFlushed");
+    });
+  };
+  putFile(settings, encodeCompact(kDocument));
+  EXPECT_EQ(load(), kDocument);
+  save(kDocument);  // the same bytes as on disk
+  save(kDocument);
+  EXPECT_EQ(writes(), 0);
+
+  // Another copy's file is replaced even when its bytes are the same: it is not ours.
+  putFile(settings + ".other", encodeCompact(kDocument));
+  fs::rename(pathOf(settings + ".other"), pathOf(settings));
+  save(kDocument);
+  EXPECT_EQ(writes(), 1);
+  save(kDocument);
+  EXPECT_EQ(writes(), 1);
+  save(Json{{"interval", 5}});
+  EXPECT_EQ(writes(), 2);
+  EXPECT_EQ(contentsOf(settings), R"({"interval":5})");
 }
 
 TEST_F(StoreTest, AnUnreadableFileGivesAnEmptyObjectAndIsKeptAsBackupAtTheNextSave) {

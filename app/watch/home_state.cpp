@@ -13,6 +13,8 @@ using namespace std::chrono_literals;
 
 constexpr runtime::Duration kFirstQueryLimit = 4s;
 constexpr runtime::Duration kConfirmationDelay = 800ms;
+// Examinations of one pass that may run at once (each starts with a status query).
+constexpr std::size_t kExaminationsAhead = 64;
 constexpr std::int64_t kDefaultInterval = 10;
 // Longer periods are clamped so the timer's arithmetic cannot overflow (about 68 years).
 constexpr std::int64_t kLongestInterval = std::int64_t{1} << 31;
@@ -85,49 +87,83 @@ runtime::Task<void> HomeState::_check() {
   busy = true;
   ClearOnExit clearBusy(busy);
 
+  // The examinations run ahead of the walk, so a file that does not answer holds up only its own
+  // result, and confirmations of several changed files overlap. What they found is taken into
+  // the records, and notified, strictly in list order.
   const std::size_t length = targets.size();
+  std::vector<runtime::Task<Examination>> ahead(length);
+  std::size_t startedUpTo = 0;
   for (std::size_t next = 0;; ++next) {
     if (targets.size() != length) {
       throw WatchListChanged();
     }
-    if (next >= targets.size()) {
+    if (next >= length) {
       break;
     }
-    std::shared_ptr<Target> target = targets[next];
-    if (target->enabled) {
-      co_await examine(std::move(target));
+    for (; startedUpTo < length && startedUpTo < next + kExaminationsAhead; ++startedUpTo) {
+      if (targets[startedUpTo]->enabled) {
+        ahead[startedUpTo] = examine(targets[startedUpTo], keepAlive);
+      }
     }
+    std::shared_ptr<Target> target = targets[next];
+    if (!target->enabled) {
+      continue;  // switched off meanwhile: what its examination finds is not taken
+    }
+    if (!ahead[next].valid()) {
+      ahead[next] = examine(target, keepAlive);  // switched on since the examinations started
+    }
+    const Examination found = co_await std::move(ahead[next]);
+    co_await apply(std::move(target), found);
   }
   co_await _save();
   redrawIfMounted();
 }
 
-runtime::Task<void> HomeState::examine(std::shared_ptr<Target> target) {
-  target->lastChecked = localNow(services_.wallClock);
+runtime::Task<HomeState::Examination> HomeState::examine(std::shared_ptr<Target> target,
+                                                         std::shared_ptr<HomeState> /*keepAlive*/) {
+  // The frame holds the state alive: an examination left behind by a pass that ended early still
+  // runs to its end.
+  Examination found;
+  found.startedAt = localNow(services_.wallClock);
   try {
-    const FileStatus first = co_await services_.queryStatus(target->path, kFirstQueryLimit);
+    found.first = co_await services_.queryStatus(target->path, kFirstQueryLimit);
     // A size that is none differs from every size.
-    const bool changed =
-        target->modified && (*target->modified != first.modified || target->size != first.size);
-    if (changed) {
+    found.changed = target->modified && (*target->modified != found.first->modified ||
+                                         target->size != found.first->size);
+    if (found.changed) {
       co_await services_.loop.sleep(kConfirmationDelay);
-      const FileStatus second = co_await services_.queryStatus(target->path, std::nullopt);
-      if (second == first) {
-        target->modified = second.modified;
-        target->size = second.size;
-        target->status = kStatusWatching;
-        co_await _notify(target);
-      }
-      // Otherwise the file is still being written: nothing is taken, the next pass tries again.
-    } else {
+      found.second = co_await services_.queryStatus(target->path, std::nullopt);
+    }
+  } catch (const runtime::LoopStopped&) {
+    throw;  // the program is going away
+  } catch (...) {
+    found.failure = std::current_exception();
+  }
+  co_return found;
+}
+
+runtime::Task<void> HomeState::apply(std::shared_ptr<Target> target, Examination found) {
+  // The check's time is when it began; the walk that reaches the record sets it.
+  target->lastChecked = found.startedAt;
+  try {
+    if (found.failure) {
+      std::rethrow_exception(found.failure);
+    }
+    if (!found.changed) {
       if (!target->modified) {
-        target->modified = first.modified;
+        target->modified = found.first->modified;
       }
       if (!target->size) {
-        target->size = first.size;
+        target->size = found.first->size;
       }
       target->status = kStatusWatching;
+    } else if (found.second == found.first) {
+      target->modified = found.second->modified;
+      target->size = found.second->size;
+      target->status = kStatusWatching;
+      co_await _notify(target);
     }
+    // Otherwise the file is still being written: nothing is taken, the next pass tries again.
   } catch (const runtime::LoopStopped&) {
     throw;  // the program is going away; no status to keep
   } catch (const FileSystemError&) {

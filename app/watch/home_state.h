@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,7 +135,19 @@ class HomeState : public std::enable_shared_from_this<HomeState>,
  private:
   void redrawIfMounted();
   runtime::Task<void> applySettings(SettingsWorkingCopy copy, std::function<void()> closeDialog);
-  runtime::Task<void> examine(std::shared_ptr<Target> target);
+  // What one record's examination found: the first answer, whether it differs from the accepted
+  // values, the confirming answer 800 ms later, or the failure met on the way.
+  struct Examination {
+    DateTime startedAt = DateTime::notFound();
+    std::optional<FileStatus> first;
+    bool changed = false;
+    std::optional<FileStatus> second;
+    std::exception_ptr failure;
+  };
+  runtime::Task<Examination> examine(std::shared_ptr<Target> target,
+                                     std::shared_ptr<HomeState> keepAlive);
+  // Takes an examination's result into its record, notifying an accepted change.
+  runtime::Task<void> apply(std::shared_ptr<Target> target, Examination found);
   HomeDesktop& desktop();
 
   HomeServices services_;

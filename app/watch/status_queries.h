@@ -15,6 +15,14 @@ namespace tallowin::app {
 // time; while one for a path is still running, a new query for the same path waits for that
 // answer instead of taking another thread, so a dead share holds one thread per file, not one per
 // pass. A query whose every asker has given up before it got a thread is never run.
+//
+// A time limit counts from when the query starts running on a thread (for an asker who joins a
+// query already running, from when it asked), so queries queued behind others are not timed out
+// by their wait. A query that cannot get a thread at all, because every thread the pool may have
+// is held by a query that hangs, gives up when its limit has passed since it asked.
+//
+// Answers come back to the loop in batches: many quick queries cost one wake-up of the loop, not
+// one each.
 class StatusQueries {
  public:
   StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem);
@@ -33,6 +41,7 @@ class StatusQueries {
   struct Shared;
   struct InFlight;
   static void submit(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
+  static void deliver(const std::shared_ptr<Shared>& shared);
 
   runtime::Loop& loop_;
   std::shared_ptr<Shared> shared_;

@@ -1,11 +1,17 @@
 #include "shared/component_glue.h"
 
+#include <windows.h>
+
+#include <cstdio>
 #include <exception>
 #include <string>
 
 namespace tallowin::components {
 
 namespace {
+
+// Long enough for an exception's usual text; a longer one is cut.
+constexpr int kFaultLineLength = 512;
 
 nlohmann::json ParseArgument(const char* argument_json) {
   if (argument_json == nullptr) {
@@ -14,7 +20,42 @@ nlohmann::json ParseArgument(const char* argument_json) {
   return nlohmann::json::parse(argument_json, nullptr, /*allow_exceptions=*/false);
 }
 
+// What was thrown, as far as it tells.
+const char* FaultText(const std::exception_ptr& fault) noexcept {
+  if (fault == nullptr) {
+    return "no exception";
+  }
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "an exception that is not a std::exception";
+  }
+}
+
 }  // namespace
+
+void ReportFault(const char* action, const char* subject, std::exception_ptr fault) noexcept {
+  // Formatted in fixed buffers: reporting must not fail for want of memory.
+  char line[kFaultLineLength];
+  if (subject != nullptr) {
+    std::snprintf(line, sizeof(line), "Tallowin component: %s \"%s\" failed: %s\n", action, subject,
+                  FaultText(fault));
+  } else {
+    std::snprintf(line, sizeof(line), "Tallowin component: %s failed: %s\n", action,
+                  FaultText(fault));
+  }
+  // The texts are UTF-8 (method names, messages of our own and of the JSON library); a cut or
+  // invalid sequence becomes U+FFFD.
+  wchar_t wide[kFaultLineLength];
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, kFaultLineLength);
+  if (length > 0) {
+    ::OutputDebugStringW(wide);
+  } else {
+    ::OutputDebugStringA(line);
+  }
+}
 
 void Answer(
     ReplyHandle reply, const char* method, const char* argument_json,
@@ -28,18 +69,14 @@ void Answer(
     } else {
       ::ReplyError(reply, outcome.code.c_str(), outcome.message.c_str());
     }
-  } catch (const std::exception& error) {
-    ::ReplyError(reply, "internal_error", error.what());
-    return;
   } catch (...) {
-    ::ReplyError(reply, "internal_error", "unexpected failure");
+    const std::exception_ptr fault = std::current_exception();
+    ReportFault("request", method, fault);
+    ::ReplyError(reply, "internal_error", FaultText(fault));
     return;
   }
   if (after_reply) {
-    try {
-      after_reply();
-    } catch (...) {
-    }
+    RunGuarded("after the reply to", method, after_reply);
   }
 }
 

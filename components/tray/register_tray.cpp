@@ -3,5 +3,8 @@
 #include "tray/tray_component.h"
 
 void RegisterTrayComponent(RegistrarHandle registrar) {
-  tallowin::components::InstallTrayComponent(registrar, &tallowin::components::TrackMenuAt);
+  using namespace tallowin::components;
+  // Making the popup step's callable happens here, outside the registration's own guard.
+  RunGuarded("registration", TALLOWIN_TRAY_COMPONENT_NAME,
+             [registrar] { InstallTrayComponent(registrar, &TrackMenuAt); });
 }

@@ -5,6 +5,7 @@
 #include "shared/json_fields.h"
 #include "shared/shell_icon.h"
 #include "shared/wide_text.h"
+#include "tallowin/components.h"
 #include "tray/icon_path.h"
 
 namespace tallowin::components {
@@ -156,13 +157,9 @@ void TrayComponent::SendMouseEvent(const char* event, const char* button) const 
   SendEvent(registrar(), event, {{"button", button}});
 }
 
-void InstallTrayComponent(RegistrarHandle registrar, MenuPopup popup) {
-  try {
-    ComponentGlue<TrayComponent>::Install(
-        registrar, std::make_unique<TrayComponent>(registrar, std::move(popup)));
-  } catch (...) {
-    // Without memory for the component it stays unregistered; the engine answers unavailable.
-  }
+void InstallTrayComponent(RegistrarHandle registrar, MenuPopup popup) noexcept {
+  ComponentGlue<TrayComponent>::Register(TALLOWIN_TRAY_COMPONENT_NAME, registrar, registrar,
+                                         std::move(popup));
 }
 
 }  // namespace tallowin::components

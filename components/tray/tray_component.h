@@ -49,7 +49,7 @@ class TrayComponent : public ComponentBase {
 };
 
 // Registers the component with the popup step given.
-void InstallTrayComponent(RegistrarHandle registrar, MenuPopup popup);
+void InstallTrayComponent(RegistrarHandle registrar, MenuPopup popup) noexcept;
 
 }  // namespace tallowin::components
 

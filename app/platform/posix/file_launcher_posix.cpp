@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/file_launcher.h"
+#include "runtime/worker_pool.h"
 
 extern char** environ;
 
@@ -73,6 +74,20 @@ bool openWithAssociatedProgram(const std::string& path) {
   } catch (const std::system_error&) {
     // No thread to reap the child: better not to start it.
     return false;
+  }
+}
+
+void openInBackground(const std::string& path) {
+  try {
+    runtime::startDetachedThread([path] {
+      try {
+        openWithAssociatedProgram(path);
+      } catch (...) {
+        // Out of memory on the way: a plain thread would end the process with the exception.
+      }
+    });
+  } catch (...) {
+    // No thread (or no memory for the path's copy): the click opens nothing.
   }
 }
 

@@ -163,10 +163,10 @@ class PosixFileSystem final : public FileSystem {
       }
       fail("cannot examine", path, errno);
     }
-    return FileStamp{static_cast<std::int64_t>(info.st_size),
-                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                         info.st_mtim.tv_nsec,
-                     static_cast<std::uint64_t>(info.st_ino)};
+    return FileStamp{
+        static_cast<std::int64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        static_cast<std::uint64_t>(info.st_ino)};
   }
 
   std::string readFile(const std::string& path) override {

@@ -15,6 +15,7 @@
 
 #include "app/file_launcher.h"
 
+using tallowin::app::openInBackground;
 using tallowin::app::openWithAssociatedProgram;
 
 namespace {
@@ -69,8 +70,15 @@ class OpenWithAssociatedProgram : public testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(tools_);
+    writeOpener("");
+  }
+
+  // The stand-in xdg-open: runs `first` (shell commands), then logs its arguments and the end of
+  // its run.
+  void writeOpener(const std::string& first) const {
     const fs::path script = tools_ / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\n"
+                          << first
                           << "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done >> '"
                           << log_.string() << "'\n"
                           << "printf '%s\\n' '" << kEndOfRun << "' >> '" << log_.string() << "'\n";
@@ -138,6 +146,22 @@ TEST_F(OpenWithAssociatedProgram, PassesThePathAsOneUninterpretedArgument) {
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(fs::exists(folder_.path() / "pwned"));
   EXPECT_FALSE(fs::exists(tools_ / "pwned"));
+}
+
+TEST_F(OpenWithAssociatedProgram, InBackgroundReturnsBeforeTheOpenerHasFinished) {
+  // The stand-in waits until the test opens a gate, which it does only once the call is back: a
+  // call that waited for the opener would never return.
+  const fs::path gate = folder_.path() / "gate";
+  writeOpener("while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done\n");
+  const char* systemPath = ::getenv("PATH");
+  PathOverride path(tools_.string() + ":" + (systemPath ? systemPath : "/usr/bin:/bin"));
+  const std::string file = folder_.path().string() + "/報告 & $(x).txt";
+
+  openInBackground(file);
+  EXPECT_TRUE(runs().empty());
+  std::ofstream(gate).close();
+  ASSERT_TRUE(waitForRuns(1));
+  EXPECT_EQ(runs(), (std::vector<std::vector<std::string>>{{file}}));
 }
 
 TEST_F(OpenWithAssociatedProgram, RefusesWhatItCannotStart) {

@@ -1,4 +1,5 @@
-// The machine's file system on Windows: UTF-8 paths in, wide (UTF-16) Win32 calls inside.
+// The machine's file system on Windows: UTF-8 paths in, wide (UTF-16) Win32 calls inside, long
+// paths in the extended-length form.
 
 #include <windows.h>
 // windows.h first: the shell headers build on it.
@@ -11,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/watch/file_system.h"
@@ -51,21 +53,21 @@ std::string describe(DWORD error) {
   throw FileSystemError(what + " \"" + path + "\": " + describe(error), static_cast<long>(error));
 }
 
-std::wstring widen(const std::string& path) {
-  if (path.empty()) {
+std::wstring widen(const std::string& text) {
+  if (text.empty()) {
     return {};
   }
-  if (path.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    fail("path too long", path.substr(0, 64), ERROR_FILENAME_EXCED_RANGE);
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    fail("text too long", text.substr(0, 64), ERROR_FILENAME_EXCED_RANGE);
   }
-  const int size = static_cast<int>(path.size());
+  const int size = static_cast<int>(text.size());
   const int length =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (length == 0) {
-    fail("not UTF-8", path, ::GetLastError());
+    fail("not UTF-8", text, ::GetLastError());
   }
   std::wstring out(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, out.data(), length);
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), length);
   return out;
 }
 
@@ -95,18 +97,15 @@ struct CoTaskMemDeleter {
 };
 
 // Errors that mean the path does not exist or cannot be reached: a missing file or folder, a
-// malformed or overlong name, a missing drive or a drive without medium, an unknown or unreachable
-// server or share (Wine answers ERROR_BAD_DEV_TYPE for an unknown server), a dropped or timed-out
-// network connection. Everything else (access denied, sharing violation, logon failure, ...) is a
-// real failure and is thrown.
+// missing drive or a drive without medium, an unknown or unreachable server or share (Wine answers
+// ERROR_BAD_DEV_TYPE for an unknown server), a dropped or timed-out network connection. Everything
+// else is a real failure and is thrown: access denied, sharing violation, logon failure, and a
+// name the system rejects (invalid characters, a malformed or overlong path), which no retry can
+// ever find.
 bool meansNotFound(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-    case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_INVALID_DRIVE:
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST:
@@ -123,6 +122,12 @@ bool meansNotFound(DWORD error) {
     default:
       return false;
   }
+}
+
+// The strict "does not exist": the system says the file, or a folder on its path, is not there.
+// An unreachable share is not "absent": the file may well be there.
+bool meansAbsent(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 bool isSeparator(wchar_t c) {
@@ -165,6 +170,71 @@ std::size_t rootLength(const std::wstring& path) {
     ++at;
   }
   return at;
+}
+
+bool startsWith(const std::wstring& text, std::wstring_view prefix) {
+  return text.size() >= prefix.size() && std::wstring_view(text).substr(0, prefix.size()) == prefix;
+}
+
+// "\\?\..." (extended length, taken as it is) and "\\.\..." (devices): forms the caller chose
+// on purpose and that are passed on unchanged.
+bool hasDevicePrefix(const std::wstring& path) {
+  return startsWith(path, L"\\\\?\\") || startsWith(path, L"\\\\.\\");
+}
+
+// "C:\..." or "\\server\share\...": independent of the current folder and drive.
+bool isFullyQualified(const std::wstring& path) {
+  if (path.size() >= 3 && path[1] == L':' && isSeparator(path[2])) {
+    return true;
+  }
+  return path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
+}
+
+// The absolute, normalised form of the path: relative to the current folder, separators as
+// backslashes, "." and ".." resolved, as the system itself reads a plain path.
+std::wstring fullPathOf(const std::wstring& path, const std::string& original) {
+  std::wstring full(path.size() + MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) {
+      fail("cannot resolve", original, ::GetLastError());
+    }
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // the size needed, terminator included
+  }
+}
+
+// Plain paths from this length on fail in most calls: MAX_PATH (260) units for files, 12 fewer
+// for folders (room for an 8.3 name below them), unless both the program and the system opt in to
+// long paths.
+constexpr std::size_t kLongPathFrom = MAX_PATH - 12;
+
+// The path as handed to wide Win32 calls. A short absolute path stays as it is. A longer one, or a
+// relative one that may become long, is first resolved by GetFullPathNameW (the extended form
+// skips the system's normalisation, so it must already be absolute and clean), then, when long,
+// put in the extended-length form "\\?\C:\..." or "\\?\UNC\server\share\...", which has no
+// MAX_PATH limit. Paths already in a device form are left alone.
+std::wstring systemPath(const std::string& path) {
+  std::wstring wide = widen(path);
+  if (wide.empty() || hasDevicePrefix(wide) ||
+      (wide.size() < kLongPathFrom && isFullyQualified(wide))) {
+    return wide;
+  }
+  std::wstring full = fullPathOf(wide, path);
+  if (full.size() < kLongPathFrom || hasDevicePrefix(full)) {
+    return full;
+  }
+  if (isSeparator(full[0]) && isSeparator(full[1])) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  if (full.size() >= 3 && full[1] == L':' && isSeparator(full[2])) {
+    return L"\\\\?\\" + full;
+  }
+  return full;
 }
 
 bool isDirectory(const std::wstring& path) {
@@ -235,9 +305,10 @@ class Win32FileSystem final : public FileSystem {
   }
 
   void createDirectories(const std::string& path) override {
-    const std::wstring wide = widen(path);
+    const std::wstring wide = systemPath(path);
     // Each prefix ending before a separator past the root, then the whole path. The root itself
-    // (drive, share) is never created.
+    // (drive, share) is never created. A long path is in the extended form, so its prefixes are
+    // too.
     const std::size_t root = rootLength(wide);
     for (std::size_t end = root;; ++end) {
       end = std::min(end, wide.size());
@@ -262,10 +333,10 @@ class Win32FileSystem final : public FileSystem {
   }
 
   bool fileExists(const std::string& path) override {
-    const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = ::GetLastError();
-      if (meansNotFound(error)) {
+      if (meansAbsent(error)) {
         return false;
       }
       fail("cannot examine", path, error);
@@ -274,25 +345,51 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::optional<FileStamp> fileStamp(const std::string& path) override {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
+    const std::wstring wide = systemPath(path);
+    // No access asked: only the metadata is read, so a file held open without sharing still
+    // answers. Backup semantics let a folder be opened too.
+    FileHandle file(::CreateFileW(wide.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
       const DWORD error = ::GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-        return std::nullopt;
+      // Opening answers "path not found" also for an unknown server under Wine, where the
+      // attribute query names the network error: only a file the query cannot find either is
+      // absent.
+      if (!meansAbsent(error)) {
+        fail("cannot open", path, error);
       }
-      fail("cannot examine", path, error);
+      if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        fail("cannot open", path, error);  // there after all: it came between the two calls
+      }
+      const DWORD confirmed = ::GetLastError();
+      if (!meansAbsent(confirmed)) {
+        fail("cannot examine", path, confirmed);
+      }
+      return std::nullopt;
     }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) {
+      fail("cannot examine", path, ::GetLastError());
+    }
+    // The index names the file within its volume and survives renames; a file renamed over this
+    // path has another. The volume's serial number, spread over all bits, tells volumes apart
+    // while keeping indices of one volume distinct.
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    const std::uint64_t volume =
+        static_cast<std::uint64_t>(info.dwVolumeSerialNumber) * 0x9E3779B97F4A7C15u;
     return FileStamp{
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
-                                  data.nFileSizeLow),
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                  info.nFileSizeLow),
         static_cast<std::int64_t>(
-            (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-            data.ftLastWriteTime.dwLowDateTime),
-        0};
+            (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+            info.ftLastWriteTime.dwLowDateTime),
+        index ^ volume};
   }
 
   std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
-    const HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -307,7 +404,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::string readFile(const std::string& path) override {
-    FileHandle file(::CreateFileW(widen(path).c_str(), GENERIC_READ,
+    FileHandle file(::CreateFileW(systemPath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -328,8 +425,8 @@ class Win32FileSystem final : public FileSystem {
   }
 
   void writeFileFlushed(const std::string& path, std::string_view bytes) override {
-    FileHandle file(::CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(::CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       fail("cannot create", path, ::GetLastError());
     }
@@ -350,21 +447,21 @@ class Win32FileSystem final : public FileSystem {
   }
 
   void replaceFile(const std::string& from, const std::string& to) override {
-    if (!::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+    if (!::MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       fail("cannot rename \"" + from + "\" to", to, ::GetLastError());
     }
   }
 
   void copyFile(const std::string& from, const std::string& to) override {
-    if (!::CopyFileW(widen(from).c_str(), widen(to).c_str(), FALSE)) {
+    if (!::CopyFileW(systemPath(from).c_str(), systemPath(to).c_str(), FALSE)) {
       fail("cannot copy \"" + from + "\" to", to, ::GetLastError());
     }
   }
 
   FileStatus queryStatus(const std::string& path) override {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
+    if (!::GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data)) {
       const DWORD error = ::GetLastError();
       if (meansNotFound(error)) {
         return {DateTime::notFound(), -1};

@@ -5,7 +5,10 @@
 //   "fail-view-controller"     CreateViewController fails;
 //   "close-after-first-frame"  ForceRedraw draws a frame from the message loop, then the main
 //                              window is asked to close; the call log is written to standard
-//                              output when the view controller ends.
+//                              output when the view controller ends;
+//   "stay-open"                ForceRedraw draws a frame from the message loop and the program
+//                              runs until its main window is closed from outside; the call log
+//                              is written to standard output when the view controller ends.
 
 #include <windows.h>
 
@@ -51,6 +54,7 @@ struct State {
   std::string call_log;
   std::map<std::string, std::unique_ptr<TallowinRegistrar>> registrars;
   TallowinEngine* last_engine = nullptr;
+  bool draw_first_frame = false;
   bool close_after_first_frame = false;
   bool print_log_at_end = false;
 };
@@ -87,7 +91,11 @@ void ApplyModeFromEnvironment() {
   if (value == L"fail-view-controller") {
     state().settings.fail_create_view_controller = true;
   } else if (value == L"close-after-first-frame") {
+    state().draw_first_frame = true;
     state().close_after_first_frame = true;
+    state().print_log_at_end = true;
+  } else if (value == L"stay-open") {
+    state().draw_first_frame = true;
     state().print_log_at_end = true;
   }
 }
@@ -111,7 +119,9 @@ LRESULT CALLBACK ViewProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
     Record(std::string("FrameDrawn MainWindowVisible ") + visibility());
     RunNextFrameCallback(state().last_engine);
     Record(std::string("AfterFrame MainWindowVisible ") + visibility());
-    ::PostMessageW(root, WM_CLOSE, 0, 0);
+    if (state().close_after_first_frame) {
+      ::PostMessageW(root, WM_CLOSE, 0, 0);
+    }
     return 0;
   }
   return ::DefWindowProcW(window, message, wparam, lparam);
@@ -216,7 +226,7 @@ void SetNextFrameCallback(EngineHandle engine, NextFrameCallback callback, void*
 
 void ForceRedraw(ViewControllerHandle controller) {
   Record("ForceRedraw");
-  if (controller != nullptr && state().close_after_first_frame) {
+  if (controller != nullptr && state().draw_first_frame) {
     ::PostMessageW(controller->view.window, kDrawFrameMessage, 0, 0);
   }
 }

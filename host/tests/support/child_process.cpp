@@ -56,10 +56,23 @@ std::wstring BesideTestProgram(const std::wstring& file_name) {
   return folder + file_name;
 }
 
-ChildOutcome RunChild(const std::wstring& program, const std::wstring& command_line) {
-  ChildOutcome outcome;
-  Pipe output = MakeInheritablePipe();
-  Pipe error = MakeInheritablePipe();
+struct StartedChild::State {
+  Pipe output;
+  Pipe error;
+  UniqueHandle process;
+  UniqueHandle thread;
+  DWORD process_id = 0;
+  std::string standard_output;
+  std::string standard_error;
+  std::thread output_reader;
+  std::thread error_reader;
+  bool waited = false;
+};
+
+StartedChild::StartedChild(const std::wstring& program, const std::wstring& command_line)
+    : state_(std::make_unique<State>()) {
+  state_->output = MakeInheritablePipe();
+  state_->error = MakeInheritablePipe();
   UniqueHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr));
   ::SetHandleInformation(input.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -68,31 +81,70 @@ ChildOutcome RunChild(const std::wstring& program, const std::wstring& command_l
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input.get();
-  startup.hStdOutput = output.write.get();
-  startup.hStdError = error.write.get();
+  startup.hStdOutput = state_->output.write.get();
+  startup.hStdError = state_->error.write.get();
   PROCESS_INFORMATION process{};
   std::wstring mutable_command_line = command_line;
   if (!::CreateProcessW(program.c_str(), mutable_command_line.data(), nullptr, nullptr, TRUE,
                         DETACHED_PROCESS, nullptr, nullptr, &startup, &process)) {
     ADD_FAILURE() << "CreateProcessW failed: " << ::GetLastError();
+    return;
+  }
+  state_->process.reset(process.hProcess);
+  state_->thread.reset(process.hThread);
+  state_->process_id = process.dwProcessId;
+  // The child holds the write ends now; ours go, so that reading ends with the child.
+  state_->output.write.reset();
+  state_->error.write.reset();
+  State* state = state_.get();
+  state_->output_reader =
+      std::thread([state] { state->standard_output = ReadAll(state->output.read.get()); });
+  state_->error_reader =
+      std::thread([state] { state->standard_error = ReadAll(state->error.read.get()); });
+}
+
+StartedChild::~StartedChild() {
+  if (started() && !state_->waited) {
+    ::TerminateProcess(state_->process.get(), 255);
+    Wait();
+  }
+}
+
+bool StartedChild::started() const {
+  return state_->process != nullptr;
+}
+
+DWORD StartedChild::process_id() const {
+  return state_->process_id;
+}
+
+HANDLE StartedChild::process() const {
+  return state_->process.get();
+}
+
+ChildOutcome StartedChild::Wait() {
+  ChildOutcome outcome;
+  if (!started()) {
     return outcome;
   }
-  const UniqueHandle process_handle(process.hProcess);
-  const UniqueHandle thread_handle(process.hThread);
-  // The child holds the write ends now; ours go, so that reading ends with the child.
-  output.write.reset();
-  error.write.reset();
-
-  std::thread error_reader([&] { outcome.standard_error = ReadAll(error.read.get()); });
-  outcome.standard_output = ReadAll(output.read.get());
-  error_reader.join();
-
-  if (::WaitForSingleObject(process_handle.get(), kChildTimeoutMilliseconds) != WAIT_OBJECT_0) {
-    ::TerminateProcess(process_handle.get(), 255);
-    ADD_FAILURE() << "the child did not end";
+  if (!state_->waited) {
+    state_->waited = true;
+    if (::WaitForSingleObject(state_->process.get(), kChildTimeoutMilliseconds) != WAIT_OBJECT_0) {
+      ::TerminateProcess(state_->process.get(), 255);
+      ADD_FAILURE() << "the child did not end";
+    }
+    state_->output_reader.join();
+    state_->error_reader.join();
   }
-  ::GetExitCodeProcess(process_handle.get(), &outcome.exit_code);
+  ::GetExitCodeProcess(state_->process.get(), &outcome.exit_code);
+  outcome.standard_output = state_->standard_output;
+  outcome.standard_error = state_->standard_error;
   return outcome;
+}
+
+ChildOutcome RunChild(const std::wstring& program, const std::wstring& command_line) {
+  StartedChild child(program, command_line);
+  return child.Wait();
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const wchar_t* name, const wchar_t* value)

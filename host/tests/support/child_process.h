@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 namespace tallowin::host::testing {
@@ -15,8 +16,30 @@ struct ChildOutcome {
 // The full path of a file beside this test program.
 std::wstring BesideTestProgram(const std::wstring& file_name);
 
-// Runs program with exactly this command line (program name included) without a console, and
-// collects its exit code and both output streams. The child inherits this process's environment.
+// A child process started with exactly this command line (program name included) and without a
+// console; both its output streams are collected while it runs. It inherits this process's
+// environment. A child still running when the object goes is ended.
+class StartedChild {
+ public:
+  StartedChild(const std::wstring& program, const std::wstring& command_line);
+  ~StartedChild();
+
+  StartedChild(const StartedChild&) = delete;
+  StartedChild& operator=(const StartedChild&) = delete;
+
+  bool started() const;
+  DWORD process_id() const;
+  HANDLE process() const;
+
+  // Waits for the child's end (a hung child is ended and fails the test) and its output.
+  ChildOutcome Wait();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Runs the child to its end.
 ChildOutcome RunChild(const std::wstring& program, const std::wstring& command_line);
 
 // Sets an environment variable for the guard's lifetime (children inherit it).
