@@ -1,4 +1,11 @@
 // The application module as the engine loads it: the exports the engine calls, on top of Module.
+// The engine is C: nothing may unwind into it. Every export runs its body under a guard that
+// writes a failure to the debugger's output and answers as if nothing had happened (or, where the
+// engine can take a refusal, with one).
+#define NOMINMAX
+#include <windows.h>
+
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -33,6 +40,37 @@ constexpr std::chrono::milliseconds kIdleThreadLife{30000};
 struct TallowinModule;
 
 namespace {
+
+void reportEscaped(const char* exportName, const char* what) {
+  const std::string line =
+      std::string("tallowin app module: ") + exportName + " failed: " + what + "\n";
+  ::OutputDebugStringA(line.c_str());
+}
+
+// Runs an export's body; any failure is reported and `fallback` answered instead.
+template <typename Result, typename Body>
+Result guarded(const char* exportName, Result fallback, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    reportEscaped(exportName, error.what());
+  } catch (...) {
+    reportEscaped(exportName, "an unknown exception");
+  }
+  return fallback;
+}
+
+template <typename Body>
+void guarded(const char* exportName, Body&& body) noexcept {
+  guarded(exportName, 0, [&] {
+    body();
+    return 0;
+  });
+}
+
+}  // namespace
+
+namespace {
 // Module code run from an export (input, replies, events) may post work or arm and cancel timers
 // outside the loop's own runs: what is now due runs at once, and the engine learns when to come
 // back for the next timer.
@@ -55,7 +93,9 @@ struct TallowinModule {
                   std::make_shared<runtime::Timer>(loop.startTimer(delay, std::move(fire)));
               return std::function<void()>([timer] { timer->cancel(); });
             },
-            [](const std::string& path) { openWithAssociatedProgram(path); }, std::cout,
+            // The shell may take long for a file on a slow share, and runs a modal loop while it
+            // works: never on the window's thread, where the module runs.
+            [](const std::string& path) { openInBackground(path); }, std::cout,
             [this] { return makeSystemFileDialog(loop); },
             []() -> FileSystem& { return systemFileSystem(); }}) {}
 
@@ -97,88 +137,98 @@ TALLOWIN_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* 
     return module.release();
   } catch (const std::exception& error) {
     std::cerr << "The application module could not start: " << error.what() << std::endl;
-    return nullptr;
+  } catch (...) {
+    std::cerr << "The application module could not start." << std::endl;
   }
+  return nullptr;
 }
 
 TALLOWIN_MODULE_EXPORT bool TallowinModuleStart(TallowinModule* module, const char*, int32_t,
                                                 const char* const*) {
-  // The entry takes no arguments; the host's command line is ignored.
-  module->module.main().detach();
-  settle(module);
-  return true;
+  return guarded("start", false, [&] {
+    // The entry takes no arguments; the host's command line is ignored.
+    module->module.main().detach();
+    settle(module);
+    return true;
+  });
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleRun(TallowinModule* module) {
-  module->loop.runDue();
+  guarded("run", [&] { module->loop.runDue(); });
 }
 
 TALLOWIN_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const uint8_t* bytes,
                                                   size_t size, int32_t face) {
-  try {
+  return guarded("set font", false, [&] {
     module->module.ui().setFont(
         ui::Font::fromBytes(std::vector<std::uint8_t>(bytes, bytes + size), face));
     settle(module);
     return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleResize(TallowinModule* module, int32_t width,
                                                  int32_t height, float scale) {
-  module->module.ui().resize(width, height, scale);
-  settle(module);
+  guarded("resize", [&] {
+    module->module.ui().resize(width, height, scale);
+    settle(module);
+  });
 }
 
 TALLOWIN_MODULE_EXPORT bool TallowinModuleRender(TallowinModule* module, bool force,
                                                  TallowinFrame* frame) {
-  ui::Ui& ui = module->module.ui();
-  // Nothing to show until the entry has handed over the application.
-  if (!module->module.home()) {
-    return false;
-  }
-  if (force) {
-    ui.requestRedraw();
-  }
-  if (!ui.frameRequested()) {
-    return false;
-  }
-  const ui::Pixmap& pixmap = ui.renderFrame();
-  // The first frame creates the main screen's state, which starts up.
-  settle(module);
-  const ui::RectI damage = ui.lastDamage();
-  *frame = TallowinFrame{pixmap.data(), pixmap.width(), pixmap.height(), damage.x,
-                         damage.y,      damage.width,   damage.height};
-  return true;
+  return guarded("render", false, [&] {
+    ui::Ui& ui = module->module.ui();
+    // Nothing to show until the entry has handed over the application.
+    if (!module->module.home()) {
+      return false;
+    }
+    if (force) {
+      ui.requestRedraw();
+    }
+    if (!ui.frameRequested()) {
+      return false;
+    }
+    const ui::Pixmap& pixmap = ui.renderFrame();
+    // The first frame creates the main screen's state, which starts up.
+    settle(module);
+    const ui::RectI damage = ui.lastDamage();
+    *frame = TallowinFrame{pixmap.data(), pixmap.width(), pixmap.height(), damage.x,
+                           damage.y,      damage.width,   damage.height};
+    return true;
+  });
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModulePointer(TallowinModule* module, int32_t kind, float x,
                                                   float y) {
-  ui::Ui& ui = module->module.ui();
-  switch (kind) {
-    case TALLOWIN_POINTER_MOVE:
-      ui.pointerMove({x, y});
-      break;
-    case TALLOWIN_POINTER_DOWN:
-      ui.pointerDown({x, y});
-      break;
-    case TALLOWIN_POINTER_UP:
-      ui.pointerUp({x, y});
-      break;
-    case TALLOWIN_POINTER_LEAVE:
-      ui.pointerLeave();
-      break;
-    default:
-      break;
-  }
-  settle(module);
+  guarded("pointer", [&] {
+    ui::Ui& ui = module->module.ui();
+    switch (kind) {
+      case TALLOWIN_POINTER_MOVE:
+        ui.pointerMove({x, y});
+        break;
+      case TALLOWIN_POINTER_DOWN:
+        ui.pointerDown({x, y});
+        break;
+      case TALLOWIN_POINTER_UP:
+        ui.pointerUp({x, y});
+        break;
+      case TALLOWIN_POINTER_LEAVE:
+        ui.pointerLeave();
+        break;
+      default:
+        break;
+    }
+    settle(module);
+  });
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleWheel(TallowinModule* module, float x, float y,
                                                 float delta) {
-  module->module.ui().wheel({x, y}, delta);
-  settle(module);
+  guarded("wheel", [&] {
+    module->module.ui().wheel({x, y}, delta);
+    settle(module);
+  });
 }
 
 TALLOWIN_MODULE_EXPORT bool TallowinModuleKey(TallowinModule* module, int32_t key, bool shift) {
@@ -187,29 +237,37 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleKey(TallowinModule* module, int32_t ke
   if (key < 0 || key > TALLOWIN_KEY_ESCAPE) {
     return false;
   }
-  const bool used = module->module.ui().keyDown(kKeys[key], shift);
-  settle(module);
-  return used;
+  return guarded("key", false, [&] {
+    const bool used = module->module.ui().keyDown(kKeys[key], shift);
+    settle(module);
+    return used;
+  });
 }
 
 TALLOWIN_MODULE_EXPORT int32_t TallowinModuleCursor(TallowinModule* module) {
-  return module->module.ui().cursor() == ui::Cursor::Hand ? TALLOWIN_CURSOR_HAND
-                                                          : TALLOWIN_CURSOR_ARROW;
+  return guarded("cursor", int32_t{TALLOWIN_CURSOR_ARROW}, [&] {
+    return module->module.ui().cursor() == ui::Cursor::Hand ? int32_t{TALLOWIN_CURSOR_HAND}
+                                                            : int32_t{TALLOWIN_CURSOR_ARROW};
+  });
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleReply(TallowinModule* module, uint64_t id, bool ok,
                                                 const char* json, const char* code,
                                                 const char* message) {
-  module->channel.reply(id, ok, json, code, message);
-  settle(module);
+  guarded("reply", [&] {
+    module->channel.reply(id, ok, json, code, message);
+    settle(module);
+  });
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleEvent(TallowinModule* module, const char* component,
                                                 const char* event, const char* argumentJson) {
-  module->channel.event(component, event, argumentJson);
-  settle(module);
+  guarded("event", [&] {
+    module->channel.event(component, event, argumentJson);
+    settle(module);
+  });
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleDestroy(TallowinModule* module) {
-  delete module;
+  guarded("destroy", [&] { delete module; });
 }

@@ -40,18 +40,21 @@ class FakeDisk {
   explicit FakeDisk(VirtualLoop& loop) : loop_(loop) {}
 
   std::map<std::string, File> files;
+  // Answers for confirming queries (those without a limit), where they differ from `files`.
+  std::map<std::string, File> confirmations;
   std::vector<std::pair<std::string, Duration>> queries;  // path, when asked
 
   Task<FileStatus> query(const std::string& path, std::optional<Duration> limit) {
     if (limit) {
-      return withTimeLimit(loop_, *limit, answer(path));
+      return withTimeLimit(loop_, *limit, answer(path, files));
     }
-    return answer(path);
+    return answer(path, confirmations.contains(path) ? confirmations : files);
   }
 
  private:
-  Task<FileStatus> answer(std::string path) {
+  Task<FileStatus> answer(std::string path, const std::map<std::string, File>& from) {
     queries.emplace_back(path, loop_.now() - TimePoint{});
+    const auto& files = from;
     auto found = files.find(path);
     if (found != files.end() && found->second.delay > Duration::zero()) {
       co_await loop_.sleep(found->second.delay);
@@ -307,6 +310,81 @@ TEST_F(Monitor, DisabledRecordsAreSkippedAndEnabledIsReadWhenTheWalkGetsThere) {
   }
   EXPECT_EQ(report->lastChecked, lastChecked);
   EXPECT_EQ(report->status, kStatusError);
+}
+
+TEST_F(Monitor, FirstQueriesRunTogetherAndResultsAreTakenAndNotifiedInListOrder) {
+  const std::string kMinutes = "C:\\Share\\minutes.txt";
+  disk.files[kReport] = {{fileTime(5), 100}, 3s, nullptr};  // slow, changed
+  disk.files[kPlan] = {{fileTime(6), 20}, 1s, nullptr};     // quicker, changed
+  disk.files[kMinutes].status = {fileTime(7), 30};          // new: taken at once
+  auto report = add(kReport, fileTime(1), 100);
+  auto plan = add(kPlan, fileTime(1), 20);
+  auto minutes = add(kMinutes);
+  state->_check().detach();
+  loop.runUntilIdle();
+  // Every first query is asked at once.
+  EXPECT_EQ(disk.queries, (std::vector<std::pair<std::string, Duration>>{
+                              {kReport, 0s}, {kPlan, 0s}, {kMinutes, 0s}}));
+  loop.advance(3s);
+  // The plan's confirmation has run while the report's first answer was awaited; nothing of
+  // either is taken before the report, first in the list, has its answer.
+  EXPECT_EQ(plan->modified, fileTime(1));
+  EXPECT_FALSE(minutes->modified);
+  loop.advance(800ms);
+  EXPECT_EQ(disk.queries[3], (std::pair<std::string, Duration>{kPlan, 1800ms}));
+  EXPECT_EQ(disk.queries[4], (std::pair<std::string, Duration>{kReport, 3800ms}));
+  loop.advance(3s - 1ms);
+  EXPECT_TRUE(settingsFile().empty());
+  EXPECT_TRUE(state->busy);
+  loop.advance(1ms);  // 6.8 s: the confirmations overlapped instead of adding up
+  EXPECT_EQ(notified, (std::vector<std::string>{kReport, kPlan}));
+  EXPECT_EQ(report->modified, fileTime(5));
+  EXPECT_EQ(plan->modified, fileTime(6));
+  EXPECT_EQ(minutes->modified, fileTime(7));
+  EXPECT_FALSE(settingsFile().empty());
+  EXPECT_FALSE(state->busy);
+}
+
+TEST_F(Monitor, AFileThatDoesNotAnswerHoldsUpNothingButItsOwnResult) {
+  disk.files[kReport] = {{fileTime(5), 100}, 1h, nullptr};  // a share that hangs
+  disk.files[kPlan].status = {fileTime(2), 10};
+  auto report = add(kReport, fileTime(1), 100);
+  auto plan = add(kPlan);
+  state->_check().detach();
+  loop.advance(4s);
+  EXPECT_EQ(report->status, kStatusError);
+  EXPECT_EQ(report->modified, fileTime(1));
+  EXPECT_EQ(plan->status, kStatusWatching);
+  EXPECT_EQ(plan->modified, fileTime(2));
+  EXPECT_NE(settingsFile().find(R"("size":10)"), std::string::npos);
+  EXPECT_FALSE(state->busy);
+}
+
+TEST_F(Monitor, AFailedConfirmationTakesNothingAndSetsTheStatusByItsKind) {
+  struct Case {
+    const char* what;
+    std::exception_ptr error;
+    std::string_view expectStatus;
+  };
+  const Case cases[] = {
+      {"file-system error", std::make_exception_ptr(FileSystemError("sharing violation", 32)),
+       kStatusWaiting},
+      {"other error", std::make_exception_ptr(std::runtime_error("?")), kStatusError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state->targets.clear();
+    notified.clear();
+    disk.files[kReport].status = {fileTime(5), 100};
+    disk.confirmations[kReport] = {{fileTime(5), 100}, 0s, c.error};
+    auto report = add(kReport, fileTime(1), 100);
+    state->_check().detach();
+    loop.advance(1s);
+    EXPECT_EQ(report->status, c.expectStatus);
+    EXPECT_EQ(report->modified, fileTime(1));
+    EXPECT_TRUE(notified.empty());
+    EXPECT_FALSE(state->busy);
+  }
 }
 
 TEST_F(Monitor, AnEmptyListIsSavedAndRedrawnOnce) {

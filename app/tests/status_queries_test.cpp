@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "memory_file_system.h"
 #include "runtime/errors.h"
@@ -105,4 +107,89 @@ TEST(StatusQueries, AQueryEveryoneGaveUpOnBeforeItStartedNeverRuns) {
   ASSERT_TRUE(loop.runUntil([&] { return again.done(); }));
   EXPECT_EQ(resultOf(again).size, 6);
   EXPECT_EQ(share.calls("queued"), 1);
+}
+
+namespace {
+
+// Status calls that each block until the test opens their path's gate.
+class GatedShare : public MemoryFileSystem {
+ public:
+  FileStatus queryStatus(const std::string& path) override {
+    std::unique_lock lock(mutex_);
+    ++started_[path];
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_.contains(path); });
+    return {DateTime(1000, false), static_cast<std::int64_t>(path.size())};
+  }
+  void open(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    open_.insert(path);
+    changed_.notify_all();
+  }
+  int started(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return started_[path];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, int> started_;
+  std::set<std::string> open_;
+};
+
+}  // namespace
+
+TEST(StatusQueries, TheLimitCountsFromWhenTheQueryStartsRunning) {
+  VirtualLoop loop;
+  // One working thread that never counts as stuck: the second query waits for it.
+  WorkerPool pool(WorkerPool::Limits{1, 2, 1h}, 30s);
+  GatedShare share;
+  StatusQueries queries(loop, pool, share);
+  Task<FileStatus> first = queries.query("first", std::nullopt);
+  Task<FileStatus> queued = queries.query("queued", 4s);
+  ASSERT_TRUE(loop.runUntil([&] { return share.started("first") == 1; }));
+  loop.advance(6s);  // waiting for a thread does not use up the limit
+  EXPECT_FALSE(queued.done());
+  EXPECT_EQ(share.started("queued"), 0);
+
+  share.open("first");
+  ASSERT_TRUE(loop.runUntil([&] { return share.started("queued") == 1; }));  // runs from 6 s
+  loop.advance(4s - 1ms);
+  EXPECT_FALSE(queued.done());
+  loop.advance(1ms);
+  EXPECT_THROW(resultOf(queued), TimeLimitExceeded);
+  share.open("queued");
+  ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
+}
+
+TEST(StatusQueries, StuckQueriesLetOthersRunOnFurtherThreadsUpToTheBound) {
+  VirtualLoop loop;
+  WorkerPool pool(WorkerPool::Limits{1, 3, 5ms}, 30s);
+  GatedShare share;
+  StatusQueries queries(loop, pool, share);
+  std::vector<Task<FileStatus>> asked;
+  for (const char* path : {"dead-1", "dead-2", "dead-3", "healthy"}) {
+    asked.push_back(queries.query(path, 4s));
+  }
+  // Each stuck query frees its place for the next, until three threads hang.
+  ASSERT_TRUE(loop.runUntil([&] { return share.started("dead-3") == 1; }));
+  ASSERT_TRUE(loop.runUntil([&] { return pool.saturated(); }));
+  EXPECT_EQ(pool.threadCount(), 3u);
+  EXPECT_EQ(share.started("healthy"), 0);
+  // With every thread hanging, the healthy file cannot be asked: it gives up at its limit too.
+  loop.advance(4s);
+  for (auto& task : asked) {
+    EXPECT_THROW(resultOf(task), TimeLimitExceeded);
+  }
+  // The next pass asks the same dead paths again: they join their hanging queries.
+  Task<FileStatus> again = queries.query("dead-1", 4s);
+  EXPECT_EQ(pool.threadCount(), 3u);
+  share.open("dead-1");
+  share.open("dead-2");
+  share.open("dead-3");
+  ASSERT_TRUE(loop.runUntil([&] { return again.done(); }));
+  EXPECT_EQ(resultOf(again).size, 6);
+  EXPECT_EQ(share.started("dead-1"), 1);
+  EXPECT_EQ(share.started("healthy"), 0);  // nobody waits for it any more
 }

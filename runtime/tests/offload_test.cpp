@@ -154,3 +154,43 @@ TEST(WithTimeLimit, PassesAQuickResultAndAbandonsASlowOne) {
   EXPECT_THROW(resultOf(slow), TimeLimitExceeded);
   loop.advance(10s);  // the slow task ends unseen
 }
+
+TEST(WorkerPool, QuickJobsShareTheWorkingThreadsAndStuckOnesMakeRoomUpToTheTotal) {
+  // (A job preempted for long would count as stuck here; quick ones are told apart in an hour.)
+  WorkerPool quick(WorkerPool::Limits{2, 64, 1h}, 30s);
+  std::atomic<int> done{0};
+  for (int i = 0; i < 2000; ++i) {
+    quick.submit([&] { ++done; });
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;
+  while (done < 2000 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(done.load(), 2000);
+  EXPECT_LE(quick.threadCount(), 2u);
+
+  // Jobs that hang: after a while each counts as stuck and another thread may start, never more
+  // than four in all; the fifth job waits for a thread.
+  WorkerPool pool(WorkerPool::Limits{2, 4, 5ms}, 30s);
+  auto gate = std::make_shared<Gate>();
+  auto started = std::make_shared<std::atomic<int>>(0);
+  auto finished = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 5; ++i) {
+    pool.submit([gate, started, finished] {
+      ++*started;
+      gate->wait();
+      ++*finished;
+    });
+  }
+  while (*started < 4 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(started->load(), 4);
+  EXPECT_EQ(pool.threadCount(), 4u);
+  EXPECT_TRUE(pool.saturated());
+  gate->open();
+  while (*finished < 5 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(finished->load(), 5);
+}
