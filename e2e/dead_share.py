@@ -87,10 +87,16 @@ class DeadShare:
 # -- the daemon ---------------------------------------------------------------------------------
 
 def serve(mount, names):
+    import ctypes
     import errno
     import threading
 
     import fuse
+
+    # Should the test runner itself be killed, the daemon goes with it: the questions waiting on
+    # the share then fail at once instead of hanging whatever touches the mount later.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
     fuse.fuse_python_api = (0, 2)
     never = threading.Event()

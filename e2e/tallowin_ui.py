@@ -173,6 +173,30 @@ def tray_icon(desktop):
     return (bx0 + bx1) // 2, (by0 + by1) // 2
 
 
+def tray_icons(desktop):
+    """The boxes of the icons in the notification area (the trailing end of the taskbar), from
+    left to right: runs of columns that hold something other than the bar's background."""
+    bar = taskbar(desktop)
+    if not bar:
+        return []
+    image = desktop.screenshot()
+    x0, y0, x1, y1 = bar.box
+    start = max(x0, x1 - 200)
+    background = image.at(start, y0 + bar.height // 2)
+    blank = (background, (255, 255, 255))
+    marked = [any(image.at(x, y) not in blank for y in range(y0 + 2, y1 - 1))
+              for x in range(start, x1)]
+    icons, run = [], None
+    for i, on in enumerate(marked + [False]):
+        if on and run is None:
+            run = i
+        elif not on and run is not None:
+            if i - run >= 8:
+                icons.append((start + run, y0, start + i, y1))
+            run = None
+    return icons
+
+
 def popup_menus(desktop, program="tallowin.exe"):
     return [w for w in desktop.viewable(lambda w: w.program == program and w.name is None)]
 
