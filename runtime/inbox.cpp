@@ -1,7 +1,5 @@
 #include "runtime/inbox.h"
 
-#include "runtime/spin_wait.h"
-
 namespace tallowin::runtime {
 
 bool Inbox::post(Callback callback) {
@@ -10,7 +8,6 @@ bool Inbox::post(Callback callback) {
     return false;
   }
   queue_.push_back(std::move(callback));
-  queued_.store(queue_.size(), std::memory_order_release);
   posted_.notify_one();
   if (wakeHook_) {
     wakeHook_();
@@ -30,15 +27,10 @@ std::optional<Inbox::Callback> Inbox::take() {
   }
   Callback callback = std::move(queue_.front());
   queue_.pop_front();
-  queued_.store(queue_.size(), std::memory_order_release);
   return callback;
 }
 
 void Inbox::waitForPost(std::optional<TimePoint> deadline) {
-  if (spinUntil([this] { return queued_.load(std::memory_order_acquire) > 0; },
-                deadline.value_or(TimePoint::max()))) {
-    return;
-  }
   std::unique_lock lock(mutex_);
   auto ready = [this] { return !queue_.empty() || closed_; };
   if (deadline) {
@@ -55,7 +47,6 @@ void Inbox::close() {
     closed_ = true;
     wakeHook_ = nullptr;
     dropped.swap(queue_);
-    queued_.store(0, std::memory_order_release);
     posted_.notify_all();
   }
 }

@@ -28,8 +28,7 @@ class Inbox {
   // Takes the oldest callback, if any.
   std::optional<Callback> take();
 
-  // Blocks until a callback is queued or the deadline passes (no deadline: until a post). Polls
-  // briefly before it sleeps.
+  // Blocks until a callback is queued or the deadline passes (no deadline: until a post).
   void waitForPost(std::optional<TimePoint> deadline);
 
   // Refuses further posts and drops what is queued; the callbacks are destroyed on the caller's
@@ -41,7 +40,6 @@ class Inbox {
   mutable std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<Callback> queue_;
-  std::atomic<std::size_t> queued_{0};  // queue_.size(), readable without the lock
   std::function<void()> wakeHook_;
   bool closed_ = false;
 };

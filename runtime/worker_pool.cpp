@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "runtime/spin_wait.h"
-
 namespace tallowin::runtime {
 
 namespace {
@@ -36,6 +34,7 @@ WorkerPool::~WorkerPool() {
   std::lock_guard lock(core_->mutex);
   core_->closing = true;
   dropped.swap(core_->queue);
+  core_->queued.store(0, std::memory_order_relaxed);
   core_->changed.notify_all();
   core_->watcherWake.notify_all();
 }
@@ -77,18 +76,27 @@ void WorkerPool::startThreads(const std::shared_ptr<Core>& core, std::size_t cou
 }
 
 void WorkerPool::submit(Job job) {
+  std::vector<Job> jobs;
+  jobs.push_back(std::move(job));
+  submitAll(std::move(jobs));
+}
+
+void WorkerPool::submitAll(std::vector<Job> jobs) {
   if (core_->runInline) {
-    job();
+    for (Job& job : jobs) {
+      job();
+    }
     return;
   }
   std::size_t start = 0;
   bool startWatcher = false;
   {
     std::lock_guard lock(core_->mutex);
-    core_->queue.push_back(std::move(job));
-    core_->queued.store(core_->queue.size(), std::memory_order_release);
-    // A polling thread takes the job by itself; wake a sleeper only for what it cannot take.
-    if (core_->idle > core_->spinning && core_->queue.size() > core_->spinning) {
+    for (Job& job : jobs) {
+      core_->queue.push_back(std::move(job));
+    }
+    core_->queued.store(core_->queue.size(), std::memory_order_relaxed);
+    for (std::size_t woken = 0; woken < std::min(core_->idle, jobs.size()); ++woken) {
       core_->changed.notify_one();
     }
     start = threadsToAdd(*core_);
@@ -113,6 +121,10 @@ void WorkerPool::submit(Job job) {
 std::size_t WorkerPool::threadCount() const {
   std::lock_guard lock(core_->mutex);
   return core_->threads;
+}
+
+std::size_t WorkerPool::queuedJobs() const {
+  return core_->queued.load(std::memory_order_relaxed);
 }
 
 bool WorkerPool::saturated() const {
@@ -149,19 +161,6 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     }
     if (core->queue.empty()) {
       ++core->idle;
-      if (core->spinning == 0) {
-        // One idle thread polls briefly first: in a check pass the next query follows within
-        // microseconds. More would only take the processor from the threads that work.
-        core->spinning = 1;
-        lock.unlock();
-        spinUntil([&] { return core->queued.load(std::memory_order_acquire) > 0; });
-        lock.lock();
-        core->spinning = 0;
-        if (!core->queue.empty() || core->closing) {
-          --core->idle;
-          continue;
-        }
-      }
       const bool woken = core->changed.wait_for(
           lock, core->idleTimeout, [&] { return core->closing || !core->queue.empty(); });
       --core->idle;
@@ -172,7 +171,7 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     }
     Job job = std::move(core->queue.front());
     core->queue.pop_front();
-    core->queued.store(core->queue.size(), std::memory_order_release);
+    core->queued.store(core->queue.size(), std::memory_order_relaxed);
     TimePoint since = Clock::now();
     core->running.push_back(&since);
     lock.unlock();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "runtime/time.h"
 
@@ -49,9 +50,13 @@ class WorkerPool {
   ~WorkerPool();
 
   void submit(Job job);
+  // Queues several jobs under one lock, waking only as many threads as can take them.
+  void submitAll(std::vector<Job> jobs);
 
   // Threads alive now, busy or idle.
   std::size_t threadCount() const;
+  // Jobs waiting for a thread.
+  std::size_t queuedJobs() const;
   // True when a queued job cannot get a thread until a running one ends: every thread is busy and
   // no more may start.
   bool saturated() const;
@@ -70,8 +75,7 @@ class WorkerPool {
     bool watching = false;           // a watcher thread looks for stuck jobs
     std::condition_variable watcherWake;
     std::size_t threads = 0;
-    std::size_t idle = 0;      // threads without a job, polling or asleep
-    std::size_t spinning = 0;  // of those, the one polling (never more than one)
+    std::size_t idle = 0;  // threads waiting for a job
     bool closing = false;
     bool runInline = false;
   };

@@ -2,11 +2,13 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,20 +51,26 @@ void BM_RawStatusCalls(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RawStatusCalls)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawStatusCalls)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 Task<void> passThenQuit(HomeState& home, ThreadLoop& loop) {
   co_await home._check();
   loop.quit();
 }
 
-// One whole check pass on the real loop: each query on a worker with its 4-second limit, the
-// settings document built and encoded at the end (written to memory; the disk write is measured
-// by BM_Save below).
+// One whole check pass on the real loop, with the program's own query threads: each query on a
+// worker with its 4-second limit, the settings document built and encoded at the end (written to
+// memory; the disk write is measured by BM_Save below). CPU time is the whole process's.
 void BM_CheckPass(benchmark::State& state) {
   const auto& paths = filesOnDisk(state.range(0));
   ThreadLoop loop;
-  WorkerPool workers;
+  WorkerPool workers(kStatusQueryThreads, std::chrono::seconds(30));
   SystemWallClock clock;
   MemoryFileSystem settingsDisk;
   WorkerPool inlineWorkers{WorkerPool::RunInline{}};
@@ -85,7 +93,97 @@ void BM_CheckPass(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CheckPass)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckPass)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Status calls that never return for paths under "/dead/": a share whose server is gone.
+class HangingShare : public FileSystem {
+ public:
+  ~HangingShare() override { release(); }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+  std::string_view separator() const override { return "/"; }
+  std::optional<std::string> environmentVariable(const std::string&) const override { return {}; }
+  std::optional<std::string> applicationDataFolder() const override { return {}; }
+  void createDirectories(const std::string&) override {}
+  bool fileExists(const std::string&) override { return false; }
+  std::optional<FileStamp> fileStamp(const std::string&) override { return {}; }
+  std::string readFile(const std::string&) override { return {}; }
+  void writeFileFlushed(const std::string&, std::string_view) override {}
+  void replaceFile(const std::string&, const std::string&) override {}
+  void copyFile(const std::string&, const std::string&) override {}
+  std::unique_ptr<FileLock> lockExclusive(const std::string&) override { return nullptr; }
+  FileStatus queryStatus(const std::string& path) override {
+    if (path.starts_with("/dead/")) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return released_; });
+    }
+    return systemFileSystem().queryStatus(path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+};
+
+// Twenty healthy files behind thirty whose share hangs, three passes in a row as the timer would
+// run them: how long each pass takes, and how many query threads there are.
+void BM_PassesWithHangingFiles(benchmark::State& state) {
+  const auto& healthy = filesOnDisk(20);
+  ThreadLoop loop;
+  WorkerPool workers(kStatusQueryThreads, std::chrono::seconds(30));
+  SystemWallClock clock;
+  MemoryFileSystem settingsDisk;
+  WorkerPool inlineWorkers{WorkerPool::RunInline{}};
+  Store store(loop, inlineWorkers, settingsDisk);
+  HangingShare share;
+  StatusQueries queries(loop, workers, share);
+  auto home = std::make_shared<HomeState>(
+      HomeServices{loop, clock, store,
+                   [&](const std::string& path, std::optional<Duration> limit) {
+                     return queries.query(path, limit);
+                   },
+                   [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {}});
+  for (int i = 0; i < 30; ++i) {
+    auto target = std::make_shared<Target>();
+    target->path = "/dead/file-" + std::to_string(i);
+    home->targets.push_back(target);
+  }
+  for (const auto& path : healthy) {
+    auto target = std::make_shared<Target>();
+    target->path = path;
+    home->targets.push_back(target);
+  }
+  double longest = 0;
+  for (auto _ : state) {
+    for (int pass = 0; pass < 3; ++pass) {
+      const auto start = std::chrono::steady_clock::now();
+      Task<void> run = passThenQuit(*home, loop);
+      loop.run();
+      longest = std::max(
+          longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  int taken = 0;
+  for (const auto& target : home->targets) {
+    taken += target->status == kStatusWatching ? 1 : 0;
+  }
+  state.counters["longest_pass_s"] = longest;
+  state.counters["query_threads"] = static_cast<double>(workers.threadCount());
+  state.counters["healthy_taken"] = taken;
+  share.release();
+}
+BENCHMARK(BM_PassesWithHangingFiles)->Iterations(1)->Unit(benchmark::kSecond);
 
 Task<void> saveThenQuit(HomeState& home, ThreadLoop& loop) {
   co_await home._save();

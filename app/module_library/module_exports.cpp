@@ -2,7 +2,9 @@
 // The engine is C: nothing may unwind into it. Every export runs its body under a guard that
 // writes a failure to the debugger's output and answers as if nothing had happened (or, where the
 // engine can take a refusal, with one).
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <exception>
@@ -28,11 +30,6 @@ using namespace tallowin::app;
 
 namespace {
 
-// Status queries: a few threads work at once; a query still running after 50 ms counts as stuck
-// (a share that does not answer holds its thread until the system gives up), and another thread
-// may start in its place, up to 64 threads in all. A path whose query still hangs joins it
-// rather than take another thread, so a day of a dead share keeps at most one thread per file.
-constexpr runtime::WorkerPool::Limits kQueryThreads{4, 64, std::chrono::milliseconds(50)};
 constexpr std::chrono::milliseconds kIdleThreadLife{30000};
 
 }  // namespace
@@ -106,7 +103,7 @@ struct TallowinModule {
 
   TallowinHost host;
   HostedLoop loop;
-  runtime::WorkerPool workers{kQueryThreads, kIdleThreadLife};
+  runtime::WorkerPool workers{kStatusQueryThreads, kIdleThreadLife};
   runtime::WorkerPool saveWorkers{1, kIdleThreadLife};
   runtime::SystemWallClock wallClock;
   HostChannel channel;

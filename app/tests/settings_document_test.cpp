@@ -235,3 +235,39 @@ TEST(SettingsDocumentTest, NestedValuesInAnyFieldAreDroppedWithoutBeingCopied) {
 
 }  // namespace
 }  // namespace tallowin::app
+
+namespace tallowin::app {
+namespace {
+
+TEST(SettingsDocumentTest, TheDirectTextIsExactlyTheEncodedDocument) {
+  const std::vector<std::string> paths = {
+      "C:\\Share\\report.xlsx",
+      "\\\\fs01\\共有\\議事録 \"最終\".docx",
+      std::string("tab\tnew\nline\rback\bfeed\f\x01\x1f\x7f end"),
+      "emoji 😀 and U+FFFF \xEF\xBF\xBF",
+      "bad \xff\xfe UTF-8 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xE3\x81",
+      "",
+  };
+  TargetList targets;
+  std::int64_t size = -1;
+  for (const std::string& path : paths) {
+    auto target = std::make_shared<Target>();
+    target->path = path;
+    target->enabled = size % 2 == 0;
+    if (size >= 0) {
+      target->modified = DateTime(1'796'083'200'123'000 + size * 1'000'001, size % 3 == 0);
+      target->size = size * 1'000'000'007;
+    }
+    targets.push_back(target);
+    ++size;
+  }
+  for (const auto& [interval, sound] :
+       std::vector<std::pair<std::int64_t, bool>>{{10, true}, {-5, false}, {0, true}}) {
+    EXPECT_EQ(encodeDocument(interval, sound, targets),
+              encodeCompact(writeDocument(interval, sound, targets)));
+  }
+  EXPECT_EQ(encodeDocument(10, true, {}), R"({"interval":10,"sound":true,"targets":[]})");
+}
+
+}  // namespace
+}  // namespace tallowin::app

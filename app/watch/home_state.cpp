@@ -100,9 +100,13 @@ runtime::Task<void> HomeState::_check() {
     if (next >= length) {
       break;
     }
-    for (; startedUpTo < length && startedUpTo < next + kExaminationsAhead; ++startedUpTo) {
-      if (targets[startedUpTo]->enabled) {
-        ahead[startedUpTo] = examine(targets[startedUpTo], keepAlive);
+    // Topped up in batches once half have been taken: the threads that answer are woken once per
+    // batch rather than once per file.
+    if (startedUpTo <= next + kExaminationsAhead / 2) {
+      for (; startedUpTo < length && startedUpTo < next + kExaminationsAhead; ++startedUpTo) {
+        if (targets[startedUpTo]->enabled) {
+          ahead[startedUpTo] = examine(targets[startedUpTo], keepAlive);
+        }
       }
     }
     std::shared_ptr<Target> target = targets[next];
@@ -175,7 +179,7 @@ runtime::Task<void> HomeState::apply(std::shared_ptr<Target> target, Examination
 
 runtime::Task<void> HomeState::_save() {
   // The document is made now, before the first suspension: later changes belong to later saves.
-  co_await store.save(writeDocument(interval, sound, targets));
+  co_await store.saveText(encodeDocument(interval, sound, targets));
 }
 
 void HomeState::redrawIfMounted() {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tallowin::app {
 
@@ -26,5 +28,9 @@ std::optional<std::int64_t> integerValue(const Json& value);
 // Compact JSON text: no white space between tokens, every non-ASCII character written as itself,
 // only what JSON requires escaped.
 std::string encodeCompact(const Json& value);
+
+// Appends `text` as a JSON string exactly as encodeCompact writes it (quotation marks, reverse
+// solidus and control characters escaped; invalid UTF-8 replaced).
+void appendJsonString(std::string& out, std::string_view text);
 
 }  // namespace tallowin::app

@@ -1,6 +1,7 @@
 #include "app/watch/settings_document.h"
 
 #include <optional>
+#include <string>
 
 namespace tallowin::app {
 namespace {
@@ -56,6 +57,32 @@ Json writeDocument(std::int64_t interval, bool sound, const TargetList& targets)
   document["sound"] = sound;
   document["targets"] = std::move(list);
   return document;
+}
+
+std::string encodeDocument(std::int64_t interval, bool sound, const TargetList& targets) {
+  std::string text;
+  text.reserve(48 + targets.size() * 128);
+  text += "{\"interval\":";
+  text += std::to_string(interval);
+  text += sound ? ",\"sound\":true,\"targets\":[" : ",\"sound\":false,\"targets\":[";
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Target& target = *targets[i];
+    text += i == 0 ? "{\"path\":" : ",{\"path\":";
+    appendJsonString(text, target.path);
+    text += target.enabled ? ",\"enabled\":true,\"modified\":" : ",\"enabled\":false,\"modified\":";
+    if (target.modified) {
+      text += '"';
+      text += target.modified->toIso8601();
+      text += '"';
+    } else {
+      text += "null";
+    }
+    text += ",\"size\":";
+    text += target.size ? std::to_string(*target.size) : "null";
+    text += '}';
+  }
+  text += "]}";
+  return text;
 }
 
 LenientReading readDocumentLeniently(const Json& document) {

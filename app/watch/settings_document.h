@@ -20,6 +20,9 @@ struct Settings {
 
 // {"interval","sound","targets"} in this order, from the state at the moment of the call.
 Json writeDocument(std::int64_t interval, bool sound, const TargetList& targets);
+// The same document as its compact text (what encodeCompact gives for writeDocument), written
+// directly: the end of every check pass needs it, for thousands of records.
+std::string encodeDocument(std::int64_t interval, bool sound, const TargetList& targets);
 
 // What a lenient reading keeps of a document that may hold values of the wrong type.
 struct LenientReading {

@@ -15,6 +15,8 @@ namespace tallowin::app {
 
 namespace {
 constexpr runtime::Duration::rep kNotStarted = std::numeric_limits<runtime::Duration::rep>::min();
+// Answers gathered before the loop is woken for them, while more queries queue behind.
+constexpr std::size_t kLargestBatch = 64;
 }  // namespace
 
 // One query for a path and everyone waiting for its answer. `waiting` is loop-thread data; the
@@ -24,6 +26,7 @@ struct StatusQueries::InFlight {
   std::vector<runtime::Completion<FileStatus>> waiting;
   std::atomic<bool> unwanted{false};
   std::atomic<runtime::Duration::rep> startedAt{kNotStarted};  // on the loop's clock
+  std::atomic<bool> awaitedWithoutLimit{false};
   // Empty when the worker skipped it because nobody wanted it any more.
   std::variant<std::monostate, FileStatus, std::exception_ptr> outcome;
 };
@@ -36,10 +39,14 @@ struct StatusQueries::Shared {
   std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;  // loop thread
   bool closed = false;  // the StatusQueries is gone: start nothing new
 
+  // Queries asked during the loop's current turn, handed to the workers together at its end.
+  std::vector<runtime::WorkerPool::Job> unsent;
+
   // Finished queries on their way to the loop; one delivery is posted for the whole batch.
   std::mutex finishedMutex;
   std::vector<std::shared_ptr<InFlight>> finished;
   bool deliveryPosted = false;
+  std::size_t outstanding = 0;  // submitted and not yet finished
 };
 
 StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
@@ -64,7 +71,18 @@ std::size_t StatusQueries::inFlight() const {
 
 void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
                            const std::shared_ptr<InFlight>& job) {
-  shared->workers->submit([job, shared] {
+  {
+    std::lock_guard lock(shared->finishedMutex);
+    ++shared->outstanding;
+  }
+  if (shared->unsent.empty()) {
+    shared->inbox->post([shared] {
+      if (!shared->closed) {
+        shared->workers->submitAll(std::exchange(shared->unsent, {}));
+      }
+    });
+  }
+  shared->unsent.push_back([job, shared] {
     if (!job->unwanted) {
       job->startedAt = shared->clock().time_since_epoch().count();
       try {
@@ -73,11 +91,22 @@ void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
         job->outcome = std::current_exception();
       }
     }
+    // The loop is woken for a batch: while two or more queries are still to finish, the next
+    // answer follows within moments. With fewer, the last might hang and hold the batch back, so
+    // the answers go at once; so does the answer to a query without a time limit, which nothing
+    // else would come to fetch. (Should both remaining queries hang, a time limit coming due
+    // fetches the batch.)
     bool post = false;
     {
       std::lock_guard lock(shared->finishedMutex);
+      --shared->outstanding;
       shared->finished.push_back(job);
-      post = !std::exchange(shared->deliveryPosted, true);
+      const bool batching = shared->outstanding >= 2 && !job->awaitedWithoutLimit &&
+                            shared->finished.size() < kLargestBatch;
+      if (!shared->deliveryPosted && !batching) {
+        shared->deliveryPosted = true;
+        post = true;
+      }
     }
     // Refused once the loop has stopped; then nobody is waiting any more.
     if (post) {
@@ -93,6 +122,7 @@ void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
     batch.swap(shared->finished);
     shared->deliveryPosted = false;
   }
+
   for (const auto& job : batch) {
     if (std::holds_alternative<std::monostate>(job->outcome) && !job->waiting.empty() &&
         !shared->closed) {
@@ -121,14 +151,19 @@ runtime::Task<FileStatus> StatusQueries::query(std::string path,
   runtime::Completion<FileStatus> answer(loop_);
   const runtime::TimePoint askedAt = loop_.now();
   std::shared_ptr<InFlight>& slot = shared_->byPath[path];
-  if (slot) {
-    slot->unwanted = false;
-    slot->waiting.push_back(answer);
-  } else {
+  const bool joining = slot != nullptr;
+  if (!joining) {
     slot = std::make_shared<InFlight>();
     slot->path = std::move(path);
-    slot->waiting.push_back(answer);
-    submit(shared_, slot);
+  }
+  slot->unwanted = false;
+  slot->waiting.push_back(answer);
+  if (!limit) {
+    slot->awaitedWithoutLimit = true;
+  }
+  std::shared_ptr<InFlight> job = slot;
+  if (!joining) {
+    submit(shared_, job);
   }
   if (!limit) {
     co_return co_await answer;
@@ -138,8 +173,9 @@ runtime::Task<FileStatus> StatusQueries::query(std::string path,
   // started late. Runs from the timer's own copy, so it may re-arm the timer.
   runtime::Timer deadline;
   std::function<void()> check;
-  check = [this, &deadline, &check, answer, job = std::weak_ptr<InFlight>(slot), askedAt,
+  check = [this, &deadline, &check, answer, job = std::weak_ptr<InFlight>(job), askedAt,
            limit = *limit]() mutable {
+    deliver(shared_);  // an answer may be waiting in a batch not yet sent
     const std::shared_ptr<InFlight> running = job.lock();
     if (!running || answer.settled()) {
       return;

@@ -11,6 +11,14 @@
 
 namespace tallowin::app {
 
+// Threads for status queries: a few work at once; a query still running after 50 ms counts as
+// stuck (a share that does not answer holds its thread until the system gives up), and another
+// thread may start in its place, up to 64 threads in all. A path whose query still hangs is
+// joined rather than asked again, so a day of a dead share keeps one thread per dead file, and
+// never more than 64.
+inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{2, 64,
+                                                                 std::chrono::milliseconds(50)};
+
 // File status queries on worker threads. A query on an unreachable share can hang for a long
 // time; while one for a path is still running, a new query for the same path waits for that
 // answer instead of taking another thread, so a dead share holds one thread per file, not one per

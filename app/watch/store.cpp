@@ -157,14 +157,18 @@ runtime::Task<Json> Store::loadInTurn() {
 }
 
 runtime::Task<void> Store::save(Json document) {
+  return saveText(encodeCompact(document));
+}
+
+runtime::Task<void> Store::saveText(std::string text) {
   // The document is the caller's state at the moment of the call; it waits here for earlier
   // loads and saves, which all use the same files.
   auto turn = co_await turns_.turn();
-  runtime::Task<void> inTurn = saveInTurn(std::move(document));
+  runtime::Task<void> inTurn = saveInTurn(std::move(text));
   co_await std::move(inTurn);
 }
 
-runtime::Task<void> Store::saveInTurn(Json document) {
+runtime::Task<void> Store::saveInTurn(std::string text) {
   const std::string path = co_await file();
   FileSystem& fs = fileSystem_;
 
@@ -172,7 +176,6 @@ runtime::Task<void> Store::saveInTurn(Json document) {
     bool written = false;
     std::optional<FileStamp> stamp;  // of the file written, when it could be read back
   };
-  std::string text = encodeCompact(document);
   auto write = [&fs, path, text, keep = keepOriginal_, previous = lastWritten_]() -> Outcome {
     const std::unique_ptr<FileLock> lock = fs.lockExclusive(path + ".lock");
     if (keep) {

@@ -36,6 +36,8 @@ class Store {
   // Writes nothing when the bytes equal what this store last wrote and the file on disk is
   // still that file. Fails with the first error.
   runtime::Task<void> save(Json document);
+  // The same for a document already encoded as compact JSON text.
+  runtime::Task<void> saveText(std::string text);
 
   // Asks the next save to keep the present settings file first: for a document whose values
   // could not all be read.
@@ -43,7 +45,7 @@ class Store {
 
  private:
   runtime::Task<Json> loadInTurn();
-  runtime::Task<void> saveInTurn(Json document);
+  runtime::Task<void> saveInTurn(std::string text);
 
   runtime::Loop& loop_;
   runtime::WorkerPool& workers_;
