@@ -1,0 +1,38 @@
+// Saves two clearly different settings documents in turn, forever, through the real store: the
+// process a crash test kills at random moments. Usage: store_saver LOCALAPPDATA NAME
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/tests/crash/saved_documents.h"
+#include "app/watch/store.h"
+#include "runtime/task.h"
+#include "runtime/thread_loop.h"
+
+using namespace tallowin;
+
+namespace {
+
+runtime::Task<void> saveForever(app::Store& store, std::string name) {
+  for (;;) {
+    co_await store.save(crash::smallDocument(name));
+    co_await store.save(crash::largeDocument(name));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    return 2;
+  }
+  ::setenv("LOCALAPPDATA", argv[1], 1);
+  runtime::ThreadLoop loop;
+  runtime::WorkerPool workers(runtime::WorkerPool::RunInline{});  // as fast as the disk allows
+  app::Store store(loop, workers, app::systemFileSystem());
+  // Tells the test that saving begins: it kills the process at a random moment from here on.
+  std::ofstream(std::string(argv[1]) + "/ready-" + argv[2]) << "ready";
+  runtime::Task<void> saving = saveForever(store, argv[2]);
+  loop.run();
+  return 0;
+}
