@@ -190,14 +190,45 @@ DateTime DateTime::nowLocal() {
 std::string DateTime::toIso8601() const {
   const Split s = split(microseconds_);
   const Civil c = civilInFrame(s.seconds, utc_);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d.%03lld",
-                static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second,
-                static_cast<long long>(s.micros / 1000));
-  std::string text = buf;
+  // Written digit by digit: this runs for every record at the end of every check pass.
+  std::string text;
+  text.reserve(27);
+  const auto digits = [&text](long long value, int width) {
+    char buffer[24];
+    int length = 0;
+    const bool negative = value < 0;
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                            : static_cast<unsigned long long>(value);
+    do {
+      buffer[length++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) {
+      text += '-';  // the sign counts toward the width, as printf counts it
+      --width;
+    }
+    for (int pad = length; pad < width; ++pad) {
+      text += '0';
+    }
+    while (length > 0) {
+      text += buffer[--length];
+    }
+  };
+  digits(static_cast<long long>(c.year), 4);
+  text += '-';
+  digits(c.month, 2);
+  text += '-';
+  digits(c.day, 2);
+  text += 'T';
+  digits(c.hour, 2);
+  text += ':';
+  digits(c.minute, 2);
+  text += ':';
+  digits(c.second, 2);
+  text += '.';
+  digits(static_cast<long long>(s.micros / 1000), 3);
   if (s.micros % 1000 != 0) {
-    std::snprintf(buf, sizeof buf, "%03lld", static_cast<long long>(s.micros % 1000));
-    text += buf;
+    digits(static_cast<long long>(s.micros % 1000), 3);
   }
   if (utc_) {
     text += 'Z';
