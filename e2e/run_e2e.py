@@ -56,6 +56,34 @@ def file_time_text(moment):
     return moment.strftime("%Y-%m-%dT%H:%M:%S.") + f"{moment.microsecond // 1000:03d}"
 
 
+def put_file(path, data, local_moment):
+    """Writes a file for the program to watch, with its modification time set to a local
+    wall-clock moment; returns what the settings file says of it once saved: (modified, size)."""
+    write(path, data)
+    set_file_time(path, local_moment)
+    return file_time_text(local_moment), len(data)
+
+
+def saved_targets(desktop):
+    """The watched files in the settings file, by path."""
+    try:
+        return {t["path"]: t for t in json.loads(read(desktop.settings_file))["targets"]}
+    except (TypeError, ValueError, KeyError):
+        return None  # not written yet, or between the steps of a write
+
+
+def saved_stamp(desktop, path):
+    """What the settings file holds of a watched file: (modified, size), None where nothing."""
+    entry = (saved_targets(desktop) or {}).get(path, {})
+    return entry.get("modified"), entry.get("size")
+
+
+def watch_settings(interval, paths):
+    """A settings file that watches these files (Windows paths) and has not checked them yet."""
+    return json.dumps({"interval": interval, "sound": False,
+                       "targets": [{"path": p} for p in paths]}, separators=(",", ":")).encode()
+
+
 def hide_with_alt_f4(ctx, client):
     """Closes the main window as a user does (focus it, Alt+F4): it is only hidden."""
     d = ctx.desktop
@@ -65,6 +93,35 @@ def hide_with_alt_f4(ctx, client):
     d.key("alt+F4")
     wait_for("the main window to be hidden", lambda: ui.main_window_hidden(d), 10)
     check(ctx.program.running(), "closing the window ended the program")
+
+
+def add_with_file_dialog(ctx, client, path):
+    """Adds a file to the watch list as a user does: ファイル追加, the file's path typed into the
+    system's open-file dialog, Return."""
+    d = ctx.desktop
+    row = (client.left, client.top + ui.HEADER_HEIGHT, client.right, client.list_area[1])
+    # ファイル追加 is the filled button that starts the action row; the outlined buttons after it
+    # have text of the same colour, so the row's first such pixels are its left end.
+    found = d.screenshot().bounds(row, lambda p: p == ui.PRIMARY)
+    check(found is not None, "no ファイル追加 button in the action row")
+    d.click(found[0] + 16, (found[1] + found[3]) // 2)
+    # The dialog is a window of the program without a title of its own in the X tree.
+    dialog = lambda: d.viewable(  # noqa: E731
+        lambda w: w.program == "tallowin.exe" and w.name is None and w.height > 200)
+    box = wait_for("the open-file dialog", dialog, 20)[0]
+    wait_for("the dialog's pixels on the screen", lambda: not ui.unflushed(d.screenshot(), box), 10)
+    # The file name field has the focus.
+    d.xdotool("type", "--delay", "30", path)
+    ctx.shot("file-dialog")
+    d.key("Return")
+    wait_for("the open-file dialog to close", lambda: not dialog(), 10)
+
+
+def balloon_come_and_gone(desktop):
+    """Waits for the balloon of a change just saved to show and go away again: Wine shows it
+    over the notification area, where it would cover the tray menu."""
+    wait_for("the change's balloon", lambda: ui.balloons(desktop), 10)
+    wait_for("the balloon to go away", lambda: not ui.balloons(desktop), 30)
 
 
 def hand_over(ctx):
@@ -181,16 +238,21 @@ def test_malformed_settings(ctx):
     write(d.settings_file, original)
     ctx.start()
     window, client = ctx.shown_window()
-    written = wait_for("the settings file rewritten with the defaults",
-                       lambda: read(d.settings_file) == DEFAULTS, 30)
-    check(written, "unreachable")
+    wait_for("the settings file rewritten with the defaults",
+             lambda: read(d.settings_file) == DEFAULTS, 30)
     check(read(d.settings_file + ".bak") == original,
           f"settings.json.bak holds {read(d.settings_file + '.bak')!r}, expected {original!r}")
-    # Monitoring is on: the chip says so once the start-up is through, and passes go on writing.
+    # Monitoring is on: the chip says so once the start-up is through, and passes go on: a file
+    # added to the list is checked, and a later change to it is saved.
     ui.wait_chip(d, client, "green")
-    before = os.stat(d.settings_file).st_mtime_ns
-    wait_for("another check pass to write the settings file",
-             lambda: os.stat(d.settings_file).st_mtime_ns != before, 10 + 10)
+    watched, path = d.drive_c("watched", "note.txt"), "C:\\watched\\note.txt"
+    stamp = put_file(watched, b"first\r\n", datetime.datetime(2024, 5, 1, 9, 30, 15, 123000))
+    add_with_file_dialog(ctx, client, path)
+    wait_for("the added file's time and size in the settings file",
+             lambda: saved_stamp(d, path) == stamp, 10 + 10)
+    stamp = put_file(watched, b"second version\r\n", datetime.datetime(2024, 6, 2, 10, 11, 12))
+    wait_for("a later pass to save the changed file",
+             lambda: saved_stamp(d, path) == stamp, 10 + 0.8 + 10)
 
 
 def test_settings_dialog(ctx):
@@ -233,12 +295,17 @@ def test_close_and_tray(ctx):
     """Closing hides the window and monitoring goes on; the tray menu brings the window back,
     stops and starts monitoring, and 終了 ends the program with 0 without writing settings."""
     d = ctx.desktop
-    write(d.settings_file, b'{"interval":5,"sound":true,"targets":[]}')
+    interval = 5
+    # What a pass does is seen in the settings file: a watched file's change, once saved.
+    watched, path = d.drive_c("watched", "note.txt"), "C:\\watched\\note.txt"
+    stamp = put_file(watched, b"first\r\n", datetime.datetime(2024, 5, 1, 9, 30, 15, 123000))
+    write(d.settings_file, watch_settings(interval, [path]))
+    saved = lambda: saved_stamp(d, path)  # noqa: E731
     ctx.start()
     window, client = ctx.shown_window()
     ui.wait_chip(d, client, "green")
-    mtime = lambda: os.stat(d.settings_file).st_mtime_ns  # noqa: E731
-    first = mtime()
+    wait_for("the first pass to save the watched file's time and size",
+             lambda: saved() == stamp, 30)
 
     # Close it as a user does: focus the window, then Alt+F4 (Wine's close request).
     x0, y0, x1, y1 = client.list_area
@@ -246,9 +313,11 @@ def test_close_and_tray(ctx):
     d.key("alt+F4")
     wait_for("the main window to be hidden", lambda: ui.main_window_hidden(d), 10)
     check(ctx.program.running(), "closing the window ended the program")
-    hidden_at = mtime()
-    wait_for("a check pass to write the settings file while the window is hidden",
-             lambda: mtime() not in (first, hidden_at), 5 + 10)
+    stamp = put_file(watched, b"changed while hidden\r\n",
+                     datetime.datetime(2024, 6, 2, 10, 11, 12))
+    wait_for("a pass to save the changed file while the window is hidden",
+             lambda: saved() == stamp, interval + 0.8 + 10)
+    balloon_come_and_gone(d)
     check(ui.main_window_hidden(d), "the window came back by itself")
 
     ui.choose_from_tray(d, "設定画面を開く")
@@ -258,16 +327,23 @@ def test_close_and_tray(ctx):
 
     ui.choose_from_tray(d, "監視停止")
     ui.wait_chip(d, client, "grey")
-    before_start = mtime()
+    # Stopped, no pass runs: a change is not saved, not even after a couple of intervals.
+    kept = saved()
+    stamp = put_file(watched, b"changed while stopped\r\n",
+                     datetime.datetime(2024, 7, 3, 11, 12, 13))
+    time.sleep(2 * interval + 0.8)
+    check(saved() == kept, "a change was saved while monitoring was stopped")
     ui.choose_from_tray(d, "監視開始")
     ui.wait_chip(d, client, "green")
-    wait_for("the pass that starting runs at once to write the settings file",
-             lambda: mtime() != before_start, 10)
+    wait_for("the pass that starting runs at once to save the change",
+             lambda: saved() == stamp, 10)
+    balloon_come_and_gone(d)
     ui.choose_from_tray(d, "監視停止")
     ui.wait_chip(d, client, "grey")
     ctx.shot("stopped")
 
     time.sleep(1)
+    mtime = lambda: os.stat(d.settings_file).st_mtime_ns  # noqa: E731
     kept_bytes, kept_time = read(d.settings_file), mtime()
     code = ctx.quit()
     check(code == 0, f"終了 ended the program with exit code {code:#x}, expected 0")
@@ -290,9 +366,7 @@ def test_watched_file_change(ctx):
     write(watched, b"first\r\n")
     first_time = set_file_time(watched, datetime.datetime(2024, 5, 1, 9, 30, 15, 123000))
     path = "C:\\watched\\note.txt"
-    write(d.settings_file, json.dumps(
-        {"interval": interval, "sound": False, "targets": [{"path": path}]},
-        separators=(",", ":")).encode())
+    write(d.settings_file, watch_settings(interval, [path]))
 
     def settings_with(modified, size):
         return ('{"interval":%d,"sound":false,"targets":[{"path":%s,"enabled":true,'
@@ -367,12 +441,9 @@ def test_dead_share(ctx):
     for index in range(20):
         name = f"file{index + 1:02d}.txt"
         path = d.drive_c("healthy", name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        write(path, b"x" * (10 + index))
-        moment = set_file_time(path, datetime.datetime(2024, 3, 1 + index, 8, index, 30,
-                                                       1000 * (index + 1)))
-        healthy.append({"path": "C:\\healthy\\" + name, "file": path,
-                        "modified": file_time_text(moment), "size": 10 + index})
+        stamp = put_file(path, b"x" * (10 + index),
+                         datetime.datetime(2024, 3, 1 + index, 8, index, 30, 1000 * (index + 1)))
+        healthy.append({"path": "C:\\healthy\\" + name, "file": path, "stamp": stamp})
     dead_names = [f"dead{index + 1:02d}.txt" for index in range(30)]
     with DeadShare(ctx.dir, dead_names) as share:
         dead = [{"path": share.windows_path(name)} for name in dead_names]
@@ -381,22 +452,11 @@ def test_dead_share(ctx):
         for block in range(10):
             targets += dead[block * 3:block * 3 + 3] + healthy[block * 2:block * 2 + 2]
         paths = [t["path"] for t in targets]
-        written = json.dumps({"interval": interval, "sound": False,
-                              "targets": [{"path": p} for p in paths]},
-                             separators=(",", ":")).encode()
+        written = watch_settings(interval, paths)
         write(d.settings_file, written)
 
-        def saved_targets():
-            try:
-                return {t["path"]: t for t in json.loads(read(d.settings_file))["targets"]}
-            except (TypeError, ValueError, KeyError):
-                return None  # not written yet, or between the steps of a write
-
         def missing_local_files():
-            targets = saved_targets() or {}
-            return [h["path"] for h in healthy
-                    if (targets.get(h["path"], {}).get("modified"),
-                        targets.get(h["path"], {}).get("size")) != (h["modified"], h["size"])]
+            return [h["path"] for h in healthy if saved_stamp(d, h["path"]) != h["stamp"]]
 
         ctx.start()
         # The goal is a pass that ends about 4 s after it starts, whatever the dead share does;
@@ -410,7 +470,7 @@ def test_dead_share(ctx):
                 "no save with all local files' times and sizes within 15 s of the start: "
                 + ("nothing was saved" if read(d.settings_file) == written else
                    f"{len(missing)} of 20 missing in the save, for instance {missing[:2]}"))
-        check(list(saved_targets()) == paths,
+        check(list(saved_targets(d)) == paths,
               "the save does not hold the watched files in their order")
 
         window, client = ctx.shown_window()
@@ -418,17 +478,10 @@ def test_dead_share(ctx):
 
         # Monitoring goes on: a local file that changes is saved by a later pass.
         changed = healthy[7]
-        new_content = b"changed while the share hangs\r\n"
-        write(changed["file"], new_content)
-        new_time = set_file_time(changed["file"], datetime.datetime(2024, 9, 9, 9, 9, 9, 9000))
-
-        def saved_change():
-            entry = (saved_targets() or {}).get(changed["path"], {})
-            return (entry.get("modified"), entry.get("size")) == (file_time_text(new_time),
-                                                                  len(new_content))
-
-        wait_for("a later pass to save the changed local file", saved_change,
-                 2 * interval + 0.8 + 15)
+        stamp = put_file(changed["file"], b"changed while the share hangs\r\n",
+                         datetime.datetime(2024, 9, 9, 9, 9, 9, 9000))
+        wait_for("a later pass to save the changed local file",
+                 lambda: saved_stamp(d, changed["path"]) == stamp, 2 * interval + 0.8 + 15)
 
         # The window answers: hidden, a second start brings it back while queries hang, and the
         # tray menu opens and shows it again.
