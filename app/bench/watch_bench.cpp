@@ -64,32 +64,47 @@ Task<void> passThenQuit(HomeState& home, ThreadLoop& loop) {
   loop.quit();
 }
 
-// One whole check pass on the real loop, with the program's own query threads: each query on a
-// worker with its 4-second limit, the settings document built and encoded at the end (written to
-// memory; the disk write is measured by BM_Save below). CPU time is the whole process's.
-void BM_CheckPass(benchmark::State& state) {
-  const auto& paths = filesOnDisk(state.range(0));
-  ThreadLoop loop;
-  WorkerPool workers(kStatusQueryThreads, std::chrono::seconds(30));
-  SystemWallClock clock;
-  MemoryFileSystem settingsDisk;
-  WorkerPool inlineWorkers{WorkerPool::RunInline{}};
-  Store store(loop, inlineWorkers, settingsDisk);
-  StatusQueries queries(loop, workers, systemFileSystem());
-  auto home = std::make_shared<HomeState>(
-      HomeServices{loop, clock, store,
-                   [&](const std::string& path, std::optional<Duration> limit) {
-                     return queries.query(path, limit);
-                   },
-                   [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {}});
-  for (const auto& path : paths) {
+// A monitor on the real loop with the program's own query threads, over the given file system;
+// settings are encoded and written to memory.
+struct PassBench {
+  explicit PassBench(FileSystem& files) : queries(loop, workers, files) {
+    home = std::make_shared<HomeState>(
+        HomeServices{loop, clock, store,
+                     [this](const std::string& path, std::optional<Duration> limit) {
+                       return queries.query(path, limit);
+                     },
+                     [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {}});
+  }
+  void watch(const std::string& path) {
     auto target = std::make_shared<Target>();
     target->path = path;
     home->targets.push_back(target);
   }
-  for (auto _ : state) {
+  void runPass() {
     Task<void> pass = passThenQuit(*home, loop);
     loop.run();
+  }
+
+  ThreadLoop loop;
+  WorkerPool workers{kStatusQueryThreads, std::chrono::seconds(30)};
+  SystemWallClock clock;
+  MemoryFileSystem settingsDisk;
+  WorkerPool inlineWorkers{WorkerPool::RunInline{}};
+  Store store{loop, inlineWorkers, settingsDisk};
+  StatusQueries queries;
+  std::shared_ptr<HomeState> home;
+};
+
+// One whole check pass on the real loop, with the program's own query threads: each query on a
+// worker with its 4-second limit, the settings document built and encoded at the end (written to
+// memory; the disk write is measured by BM_Save below). CPU time is the whole process's.
+void BM_CheckPass(benchmark::State& state) {
+  PassBench bench(systemFileSystem());
+  for (const auto& path : filesOnDisk(state.range(0))) {
+    bench.watch(path);
+  }
+  for (auto _ : state) {
+    bench.runPass();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -104,7 +119,10 @@ BENCHMARK(BM_CheckPass)
 // Status calls that never return for paths under "/dead/": a share whose server is gone.
 class HangingShare : public FileSystem {
  public:
-  ~HangingShare() override { release(); }
+  void hang() {
+    std::lock_guard lock(mutex_);
+    released_ = false;
+  }
   void release() {
     std::lock_guard lock(mutex_);
     released_ = true;
@@ -139,47 +157,31 @@ class HangingShare : public FileSystem {
 // Twenty healthy files behind thirty whose share hangs, three passes in a row as the timer would
 // run them: how long each pass takes, and how many query threads there are.
 void BM_PassesWithHangingFiles(benchmark::State& state) {
-  const auto& healthy = filesOnDisk(20);
-  ThreadLoop loop;
-  WorkerPool workers(kStatusQueryThreads, std::chrono::seconds(30));
-  SystemWallClock clock;
-  MemoryFileSystem settingsDisk;
-  WorkerPool inlineWorkers{WorkerPool::RunInline{}};
-  Store store(loop, inlineWorkers, settingsDisk);
-  HangingShare share;
-  StatusQueries queries(loop, workers, share);
-  auto home = std::make_shared<HomeState>(
-      HomeServices{loop, clock, store,
-                   [&](const std::string& path, std::optional<Duration> limit) {
-                     return queries.query(path, limit);
-                   },
-                   [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {}});
+  // Lives as long as the process: threads still asleep in it end only after their release.
+  static HangingShare share;
+  share.hang();
+  PassBench bench(share);
   for (int i = 0; i < 30; ++i) {
-    auto target = std::make_shared<Target>();
-    target->path = "/dead/file-" + std::to_string(i);
-    home->targets.push_back(target);
+    bench.watch("/dead/file-" + std::to_string(i));
   }
-  for (const auto& path : healthy) {
-    auto target = std::make_shared<Target>();
-    target->path = path;
-    home->targets.push_back(target);
+  for (const auto& path : filesOnDisk(20)) {
+    bench.watch(path);
   }
   double longest = 0;
   for (auto _ : state) {
     for (int pass = 0; pass < 3; ++pass) {
       const auto start = std::chrono::steady_clock::now();
-      Task<void> run = passThenQuit(*home, loop);
-      loop.run();
+      bench.runPass();
       longest = std::max(
           longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
   }
   int taken = 0;
-  for (const auto& target : home->targets) {
+  for (const auto& target : bench.home->targets) {
     taken += target->status == kStatusWatching ? 1 : 0;
   }
   state.counters["longest_pass_s"] = longest;
-  state.counters["query_threads"] = static_cast<double>(workers.threadCount());
+  state.counters["query_threads"] = static_cast<double>(bench.workers.threadCount());
   state.counters["healthy_taken"] = taken;
   share.release();
 }
