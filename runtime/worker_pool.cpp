@@ -34,7 +34,6 @@ WorkerPool::~WorkerPool() {
   std::lock_guard lock(core_->mutex);
   core_->closing = true;
   dropped.swap(core_->queue);
-  core_->queued.store(0, std::memory_order_relaxed);
   core_->changed.notify_all();
   core_->watcherWake.notify_all();
 }
@@ -95,7 +94,6 @@ void WorkerPool::submitAll(std::vector<Job> jobs) {
     for (Job& job : jobs) {
       core_->queue.push_back(std::move(job));
     }
-    core_->queued.store(core_->queue.size(), std::memory_order_relaxed);
     for (std::size_t woken = 0; woken < std::min(core_->idle, jobs.size()); ++woken) {
       core_->changed.notify_one();
     }
@@ -121,10 +119,6 @@ void WorkerPool::submitAll(std::vector<Job> jobs) {
 std::size_t WorkerPool::threadCount() const {
   std::lock_guard lock(core_->mutex);
   return core_->threads;
-}
-
-std::size_t WorkerPool::queuedJobs() const {
-  return core_->queued.load(std::memory_order_relaxed);
 }
 
 bool WorkerPool::saturated() const {
@@ -171,7 +165,6 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     }
     Job job = std::move(core->queue.front());
     core->queue.pop_front();
-    core->queued.store(core->queue.size(), std::memory_order_relaxed);
     TimePoint since = Clock::now();
     core->running.push_back(&since);
     lock.unlock();

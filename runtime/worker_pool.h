@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -55,8 +54,6 @@ class WorkerPool {
 
   // Threads alive now, busy or idle.
   std::size_t threadCount() const;
-  // Jobs waiting for a thread.
-  std::size_t queuedJobs() const;
   // True when a queued job cannot get a thread until a running one ends: every thread is busy and
   // no more may start.
   bool saturated() const;
@@ -66,8 +63,7 @@ class WorkerPool {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Job> queue;
-    std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
-    std::size_t maxThreads;              // total
+    std::size_t maxThreads;  // total
     std::size_t working;
     Duration blockedAfter = Duration::max();
     std::chrono::milliseconds idleTimeout;

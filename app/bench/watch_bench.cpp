@@ -40,6 +40,13 @@ const std::vector<std::string>& filesOnDisk(std::size_t count) {
   return paths;
 }
 
+// 10, 1,000 and 10,000 files; the whole process's CPU time beside the wall time, as a pass uses
+// several threads.
+void overFileCounts(benchmark::internal::Benchmark* bench) {
+  bench->Arg(10)->Arg(1000)->Arg(10000)->MeasureProcessCPUTime()->UseRealTime()->Unit(
+      benchmark::kMicrosecond);
+}
+
 // The physical limit: one stat() per file, nothing else.
 void BM_RawStatusCalls(benchmark::State& state) {
   const auto& paths = filesOnDisk(state.range(0));
@@ -51,13 +58,7 @@ void BM_RawStatusCalls(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RawStatusCalls)
-    ->Arg(10)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawStatusCalls)->Apply(overFileCounts);
 
 Task<void> passThenQuit(HomeState& home, ThreadLoop& loop) {
   co_await home._check();
@@ -108,13 +109,7 @@ void BM_CheckPass(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CheckPass)
-    ->Arg(10)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckPass)->Apply(overFileCounts);
 
 // Status calls that never return for paths under "/dead/": a share whose server is gone.
 class HangingShare : public FileSystem {

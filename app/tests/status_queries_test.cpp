@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -19,34 +18,38 @@ using namespace tallowin::runtime;
 
 namespace {
 
-// Status calls that count themselves and, for a "hung" path, block until released: a share that
-// does not answer.
-class SlowShare : public MemoryFileSystem {
+// Status calls that count themselves; each held path blocks until the test releases it (a share
+// that does not answer), and "denied" fails.
+class HeldShare : public MemoryFileSystem {
  public:
+  explicit HeldShare(std::set<std::string> held) : held_(std::move(held)) {}
+
   FileStatus queryStatus(const std::string& path) override {
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       ++calls_[path];
-    }
-    if (path == "hung") {
-      released_.wait();
+      changed_.wait(lock, [&] { return !held_.contains(path); });
     }
     if (path == "denied") {
       throw FileSystemError("access denied", 5);
     }
     return {DateTime(1000, false), static_cast<std::int64_t>(path.size())};
   }
+  void release(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    held_.erase(path);
+    changed_.notify_all();
+  }
   int calls(const std::string& path) {
     std::lock_guard lock(mutex_);
     return calls_[path];
   }
-  void release() { release_.set_value(); }
 
  private:
   std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<std::string> held_;
   std::map<std::string, int> calls_;
-  std::promise<void> release_;
-  std::shared_future<void> released_ = release_.get_future().share();
 };
 
 }  // namespace
@@ -54,7 +57,7 @@ class SlowShare : public MemoryFileSystem {
 TEST(StatusQueries, AnswersOrFailsFromAWorker) {
   VirtualLoop loop;
   WorkerPool pool(2);
-  SlowShare share;
+  HeldShare share({"hung"});
   StatusQueries queries(loop, pool, share);
   Task<FileStatus> ok = queries.query("abc", std::nullopt);
   Task<FileStatus> denied = queries.query("denied", 4s);
@@ -67,7 +70,7 @@ TEST(StatusQueries, AnswersOrFailsFromAWorker) {
 TEST(StatusQueries, AHungPathHoldsOneThreadAndLaterAskersShareItsAnswer) {
   VirtualLoop loop;
   WorkerPool pool(4);
-  SlowShare share;
+  HeldShare share({"hung"});
   StatusQueries queries(loop, pool, share);
   Task<FileStatus> first = queries.query("hung", 4s);
   ASSERT_TRUE(loop.runUntil([&] { return share.calls("hung") == 1; }));
@@ -81,7 +84,7 @@ TEST(StatusQueries, AHungPathHoldsOneThreadAndLaterAskersShareItsAnswer) {
   EXPECT_THROW(resultOf(second), TimeLimitExceeded);
   EXPECT_EQ(queries.inFlight(), 1u);
 
-  share.release();
+  share.release("hung");
   ASSERT_TRUE(loop.runUntil([&] { return unlimited.done(); }));
   EXPECT_EQ(resultOf(unlimited).size, 4);
   EXPECT_EQ(share.calls("hung"), 1);
@@ -91,7 +94,7 @@ TEST(StatusQueries, AHungPathHoldsOneThreadAndLaterAskersShareItsAnswer) {
 TEST(StatusQueries, AQueryEveryoneGaveUpOnBeforeItStartedNeverRuns) {
   VirtualLoop loop;
   WorkerPool pool(1);
-  SlowShare share;
+  HeldShare share({"hung"});
   StatusQueries queries(loop, pool, share);
   Task<FileStatus> blocker = queries.query("hung", std::nullopt);
   ASSERT_TRUE(loop.runUntil([&] { return share.calls("hung") == 1; }));
@@ -99,7 +102,7 @@ TEST(StatusQueries, AQueryEveryoneGaveUpOnBeforeItStartedNeverRuns) {
   loop.advance(4s);
   EXPECT_THROW(resultOf(queued), TimeLimitExceeded);
 
-  share.release();
+  share.release("hung");
   ASSERT_TRUE(loop.runUntil([&] { return blocker.done() && queries.inFlight() == 0; }));
   EXPECT_EQ(share.calls("queued"), 0);
 
@@ -109,74 +112,43 @@ TEST(StatusQueries, AQueryEveryoneGaveUpOnBeforeItStartedNeverRuns) {
   EXPECT_EQ(share.calls("queued"), 1);
 }
 
-namespace {
-
-// Status calls that each block until the test opens their path's gate.
-class GatedShare : public MemoryFileSystem {
- public:
-  FileStatus queryStatus(const std::string& path) override {
-    std::unique_lock lock(mutex_);
-    ++started_[path];
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return open_.contains(path); });
-    return {DateTime(1000, false), static_cast<std::int64_t>(path.size())};
-  }
-  void open(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    open_.insert(path);
-    changed_.notify_all();
-  }
-  int started(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    return started_[path];
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<std::string, int> started_;
-  std::set<std::string> open_;
-};
-
-}  // namespace
-
 TEST(StatusQueries, TheLimitCountsFromWhenTheQueryStartsRunning) {
   VirtualLoop loop;
   // One working thread that never counts as stuck: the second query waits for it.
   WorkerPool pool(WorkerPool::Limits{1, 2, 1h}, 30s);
-  GatedShare share;
+  HeldShare share({"first", "queued"});
   StatusQueries queries(loop, pool, share);
   Task<FileStatus> first = queries.query("first", std::nullopt);
   Task<FileStatus> queued = queries.query("queued", 4s);
-  ASSERT_TRUE(loop.runUntil([&] { return share.started("first") == 1; }));
+  ASSERT_TRUE(loop.runUntil([&] { return share.calls("first") == 1; }));
   loop.advance(6s);  // waiting for a thread does not use up the limit
   EXPECT_FALSE(queued.done());
-  EXPECT_EQ(share.started("queued"), 0);
+  EXPECT_EQ(share.calls("queued"), 0);
 
-  share.open("first");
-  ASSERT_TRUE(loop.runUntil([&] { return share.started("queued") == 1; }));  // runs from 6 s
+  share.release("first");
+  ASSERT_TRUE(loop.runUntil([&] { return share.calls("queued") == 1; }));  // runs from 6 s
   loop.advance(4s - 1ms);
   EXPECT_FALSE(queued.done());
   loop.advance(1ms);
   EXPECT_THROW(resultOf(queued), TimeLimitExceeded);
-  share.open("queued");
+  share.release("queued");
   ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
 }
 
 TEST(StatusQueries, StuckQueriesLetOthersRunOnFurtherThreadsUpToTheBound) {
   VirtualLoop loop;
   WorkerPool pool(WorkerPool::Limits{1, 3, 5ms}, 30s);
-  GatedShare share;
+  HeldShare share({"dead-1", "dead-2", "dead-3", "healthy"});
   StatusQueries queries(loop, pool, share);
   std::vector<Task<FileStatus>> asked;
   for (const char* path : {"dead-1", "dead-2", "dead-3", "healthy"}) {
     asked.push_back(queries.query(path, 4s));
   }
   // Each stuck query frees its place for the next, until three threads hang.
-  ASSERT_TRUE(loop.runUntil([&] { return share.started("dead-3") == 1; }));
+  ASSERT_TRUE(loop.runUntil([&] { return share.calls("dead-3") == 1; }));
   ASSERT_TRUE(loop.runUntil([&] { return pool.saturated(); }));
   EXPECT_EQ(pool.threadCount(), 3u);
-  EXPECT_EQ(share.started("healthy"), 0);
+  EXPECT_EQ(share.calls("healthy"), 0);
   // With every thread hanging, the healthy file cannot be asked: it gives up at its limit too.
   loop.advance(4s);
   for (auto& task : asked) {
@@ -185,11 +157,11 @@ TEST(StatusQueries, StuckQueriesLetOthersRunOnFurtherThreadsUpToTheBound) {
   // The next pass asks the same dead paths again: they join their hanging queries.
   Task<FileStatus> again = queries.query("dead-1", 4s);
   EXPECT_EQ(pool.threadCount(), 3u);
-  share.open("dead-1");
-  share.open("dead-2");
-  share.open("dead-3");
+  share.release("dead-1");
+  share.release("dead-2");
+  share.release("dead-3");
   ASSERT_TRUE(loop.runUntil([&] { return again.done(); }));
   EXPECT_EQ(resultOf(again).size, 6);
-  EXPECT_EQ(share.started("dead-1"), 1);
-  EXPECT_EQ(share.started("healthy"), 0);  // nobody waits for it any more
+  EXPECT_EQ(share.calls("dead-1"), 1);
+  EXPECT_EQ(share.calls("healthy"), 0);  // nobody waits for it any more
 }

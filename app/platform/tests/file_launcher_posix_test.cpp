@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/file_launcher.h"
+#include "app/tests/temporary_folder.h"
 
 using tallowin::app::openInBackground;
 using tallowin::app::openWithAssociatedProgram;
@@ -45,25 +46,6 @@ class PathOverride {
 
  private:
   std::optional<std::string> old_;
-};
-
-// A fresh folder, removed with its contents at the end.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tallowin-launch-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 class OpenWithAssociatedProgram : public testing::Test {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/file_launcher.h"
+#include "app/tests/temporary_folder.h"
 #include "app/tests/utf8_paths.h"
 
 using tallowin::app::openInBackground;
@@ -69,26 +70,6 @@ class RegisteredFileKind {
   std::wstring kind_;
   bool inClassesRoot_ = false;
   bool ok_ = true;
-};
-
-// A fresh folder, removed with its contents at the end.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("tallowin-launch-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 std::string contentsOf(const fs::path& path) {

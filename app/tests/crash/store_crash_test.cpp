@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/tests/crash/saved_documents.h"
+#include "app/tests/temporary_folder.h"
 #include "app/watch/store.h"
 #include "runtime/tests/test_support.h"
 #include "runtime/virtual_loop.h"
@@ -55,13 +56,7 @@ std::string contentsOf(const fs::path& path) {
 
 class StoreCrash : public ::testing::Test {
  protected:
-  StoreCrash() {
-    std::random_device seed;
-    root_ = fs::temp_directory_path() / ("tallowin-crash-" + std::to_string(seed()));
-    fs::create_directories(root_);
-    random_.seed(seed());
-  }
-  ~StoreCrash() override { fs::remove_all(root_); }
+  StoreCrash() { random_.seed(std::random_device()()); }
 
   // Kills `writers` savers at random moments `rounds` times, checking the file after each round.
   void run(const std::vector<std::string>& writers, int rounds) {
@@ -70,18 +65,18 @@ class StoreCrash : public ::testing::Test {
       complete.insert(app::encodeCompact(smallDocument(writer)));
       complete.insert(app::encodeCompact(largeDocument(writer)));
     }
-    const fs::path settings = root_ / "Tallowin" / "settings.json";
+    const fs::path settings = folder_.path() / "Tallowin" / "settings.json";
     std::uniform_int_distribution<int> pause(0, 20000);  // microseconds
     int landed = 0;
     for (int round = 0; round < rounds; ++round) {
       std::vector<pid_t> savers;
       for (const auto& writer : writers) {
-        fs::remove(root_ / ("ready-" + writer));
-        savers.push_back(startSaver(root_.string(), writer));
+        fs::remove(folder_.path() / ("ready-" + writer));
+        savers.push_back(startSaver(folder_.path().string(), writer));
       }
       for (const auto& writer : writers) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(root_ / ("ready-" + writer)) &&
+        while (!fs::exists(folder_.path() / ("ready-" + writer)) &&
                std::chrono::steady_clock::now() < giveUp) {
           std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -103,7 +98,7 @@ class StoreCrash : public ::testing::Test {
       // The next start reads what is there as it is.
       runtime::VirtualLoop loop;
       runtime::WorkerPool workers(runtime::WorkerPool::RunInline{});
-      ::setenv("LOCALAPPDATA", root_.c_str(), 1);
+      ::setenv("LOCALAPPDATA", folder_.path().c_str(), 1);
       app::Store store(loop, workers, app::systemFileSystem());
       runtime::Task<app::Json> loaded = store.load();
       loop.runUntilIdle();
@@ -113,7 +108,7 @@ class StoreCrash : public ::testing::Test {
     EXPECT_GT(landed, rounds / 2);  // the test did exercise saving
   }
 
-  fs::path root_;
+  TemporaryFolder folder_{"tallowin-crash-"};
   std::mt19937 random_;
 };
 
