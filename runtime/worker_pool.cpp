@@ -7,6 +7,8 @@ namespace tallowin::runtime {
 
 namespace {
 constexpr Duration kShortestWatch = std::chrono::milliseconds(1);
+// The busy thread's entry in its pool's list of running jobs.
+thread_local std::atomic<Duration::rep>* currentJobSince = nullptr;
 }  // namespace
 
 WorkerPool::WorkerPool(std::size_t maxThreads, std::chrono::milliseconds idleTimeout)
@@ -46,8 +48,8 @@ std::size_t WorkerPool::threadsToAdd(Core& core) {
   std::size_t stuck = 0;
   if (core.blockedAfter != Duration::max() && core.threads >= core.working) {
     const TimePoint longAgo = Clock::now() - core.blockedAfter;
-    for (const TimePoint* since : core.running) {
-      stuck += *since <= longAgo ? 1 : 0;
+    for (const std::atomic<Duration::rep>* since : core.running) {
+      stuck += since->load(std::memory_order_relaxed) <= longAgo.time_since_epoch().count() ? 1 : 0;
     }
   }
   const std::size_t unstuck = core.threads - std::min(stuck, core.threads);
@@ -81,7 +83,23 @@ void WorkerPool::submit(Job job) {
 }
 
 void WorkerPool::submitAll(std::vector<Job> jobs) {
-  if (core_->runInline) {
+  submitTo(core_, std::move(jobs));
+}
+
+void WorkerPool::Submitter::submit(Job job) const {
+  std::vector<Job> jobs;
+  jobs.push_back(std::move(job));
+  submitTo(core_, std::move(jobs));
+}
+
+void WorkerPool::stillWorking() {
+  if (currentJobSince != nullptr) {
+    currentJobSince->store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  }
+}
+
+void WorkerPool::submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jobs) {
+  if (core->runInline) {
     for (Job& job : jobs) {
       job();
     }
@@ -90,28 +108,31 @@ void WorkerPool::submitAll(std::vector<Job> jobs) {
   std::size_t start = 0;
   bool startWatcher = false;
   {
-    std::lock_guard lock(core_->mutex);
+    std::lock_guard lock(core->mutex);
+    if (core->closing) {
+      return;  // the pool is gone; the jobs are dropped outside the lock
+    }
     for (Job& job : jobs) {
-      core_->queue.push_back(std::move(job));
+      core->queue.push_back(std::move(job));
     }
-    for (std::size_t woken = 0; woken < std::min(core_->idle, jobs.size()); ++woken) {
-      core_->changed.notify_one();
+    for (std::size_t woken = 0; woken < std::min(core->idle, jobs.size()); ++woken) {
+      core->changed.notify_one();
     }
-    start = threadsToAdd(*core_);
+    start = threadsToAdd(*core);
     // Jobs left waiting behind busy threads: someone must notice when those get stuck.
-    if (core_->blockedAfter != Duration::max() && !core_->watching &&
-        core_->queue.size() > core_->idle + start && core_->threads < core_->maxThreads) {
-      core_->watching = true;
+    if (core->blockedAfter != Duration::max() && !core->watching &&
+        core->queue.size() > core->idle + start && core->threads < core->maxThreads) {
+      core->watching = true;
       startWatcher = true;
     }
   }
-  startThreads(core_, start);
+  startThreads(core, start);
   if (startWatcher) {
     try {
-      startDetachedThread([core = core_] { watch(core); });
+      startDetachedThread([core] { watch(core); });
     } catch (...) {
-      std::lock_guard lock(core_->mutex);
-      core_->watching = false;  // the next submit tries again
+      std::lock_guard lock(core->mutex);
+      core->watching = false;  // the next submit tries again
     }
   }
 }
@@ -165,8 +186,9 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     }
     Job job = std::move(core->queue.front());
     core->queue.pop_front();
-    TimePoint since = Clock::now();
+    std::atomic<Duration::rep> since{Clock::now().time_since_epoch().count()};
     core->running.push_back(&since);
+    currentJobSince = &since;
     lock.unlock();
     try {
       job();
@@ -175,6 +197,7 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     }
     job = nullptr;
     lock.lock();
+    currentJobSince = nullptr;
     core->running.erase(std::find(core->running.begin(), core->running.end(), &since));
   }
   --core->threads;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -25,6 +26,8 @@ namespace tallowin::runtime {
 // the program's exit. Each keeps the pool's shared core (and, on Windows, its own module) alive
 // until it ends.
 class WorkerPool {
+  struct Core;
+
  public:
   using Job = std::function<void()>;
 
@@ -52,6 +55,23 @@ class WorkerPool {
   // Queues several jobs under one lock, waking only as many threads as can take them.
   void submitAll(std::vector<Job> jobs);
 
+  // Submits to this pool from a job on one of its threads. Outlives the pool: once the pool is
+  // gone, what it is given is dropped.
+  class Submitter {
+   public:
+    void submit(Job job) const;
+
+   private:
+    friend class WorkerPool;
+    explicit Submitter(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+    std::shared_ptr<Core> core_;
+  };
+  Submitter submitter() const { return Submitter(core_); }
+
+  // Called by a job that works through many short steps, before each: the job is making progress,
+  // so its thread counts as stuck only once one step has run for `blockedAfter`.
+  static void stillWorking();
+
   // Threads alive now, busy or idle.
   std::size_t threadCount() const;
   // True when a queued job cannot get a thread until a running one ends: every thread is busy and
@@ -67,14 +87,17 @@ class WorkerPool {
     std::size_t working;
     Duration blockedAfter = Duration::max();
     std::chrono::milliseconds idleTimeout;
-    std::deque<TimePoint*> running;  // when each busy thread's job began
-    bool watching = false;           // a watcher thread looks for stuck jobs
+    // When each busy thread's job began, or its current step (see stillWorking); written by the
+    // busy thread itself, read under the lock by the others.
+    std::deque<std::atomic<Duration::rep>*> running;
+    bool watching = false;  // a watcher thread looks for stuck jobs
     std::condition_variable watcherWake;
     std::size_t threads = 0;
     std::size_t idle = 0;  // threads waiting for a job
     bool closing = false;
     bool runInline = false;
   };
+  static void submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jobs);
   static void work(const std::shared_ptr<Core>& core);
   static void watch(const std::shared_ptr<Core>& core);
   // How many threads to add now for the queued jobs; counts them as started. Under the lock.

@@ -111,6 +111,37 @@ void BM_CheckPass(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckPass)->Apply(overFileCounts);
 
+// Status calls that answer at once with the same values: what a pass costs beyond the calls.
+class InstantFiles : public FileSystem {
+ public:
+  std::string_view separator() const override { return "/"; }
+  std::optional<std::string> environmentVariable(const std::string&) const override { return {}; }
+  std::optional<std::string> applicationDataFolder() const override { return {}; }
+  void createDirectories(const std::string&) override {}
+  bool fileExists(const std::string&) override { return false; }
+  std::optional<FileStamp> fileStamp(const std::string&) override { return {}; }
+  std::string readFile(const std::string&) override { return {}; }
+  void writeFileFlushed(const std::string&, std::string_view) override {}
+  void replaceFile(const std::string&, const std::string&) override {}
+  void copyFile(const std::string&, const std::string&) override {}
+  std::unique_ptr<FileLock> lockExclusive(const std::string&) override { return nullptr; }
+  FileStatus queryStatus(const std::string&) override { return {DateTime(1'000'000, false), 5}; }
+};
+
+// The pass's own cost: BM_CheckPass with status calls that cost nothing.
+void BM_CheckPassOverhead(benchmark::State& state) {
+  InstantFiles files;
+  PassBench bench(files);
+  for (const auto& path : filesOnDisk(state.range(0))) {
+    bench.watch(path);
+  }
+  for (auto _ : state) {
+    bench.runPass();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CheckPassOverhead)->Apply(overFileCounts);
+
 // Status calls that never return for paths under "/dead/": a share whose server is gone.
 class HangingShare : public FileSystem {
  public:

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 constexpr runtime::Duration kFirstQueryLimit = 4s;
 constexpr runtime::Duration kConfirmationDelay = 800ms;
 // Examinations of one pass that may run at once (each starts with a status query).
-constexpr std::size_t kExaminationsAhead = 64;
+constexpr std::size_t kExaminationsAhead = 256;
 constexpr std::int64_t kDefaultInterval = 10;
 // Longer periods are clamped so the timer's arithmetic cannot overflow (about 68 years).
 constexpr std::int64_t kLongestInterval = std::int64_t{1} << 31;

@@ -1,8 +1,8 @@
 #include "app/watch/status_queries.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -29,30 +29,52 @@ struct StatusQueries::InFlight {
   std::atomic<bool> awaitedWithoutLimit{false};
   // Empty when the worker skipped it because nobody wanted it any more.
   std::variant<std::monostate, FileStatus, std::exception_ptr> outcome;
+  // While finished and not yet delivered: the list of finished queries, and its hold on this.
+  InFlight* nextFinished = nullptr;
+  std::shared_ptr<InFlight> holdWhileFinished;
+};
+
+// Queries handed to the threads together. A thread takes the next one not yet taken; while some
+// remain, one more run of the batch waits in the pool's queue, so when every thread working on
+// the batch hangs, the pool sees work waiting and starts another thread for it.
+struct StatusQueries::Batch {
+  std::vector<std::shared_ptr<InFlight>> jobs;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> queuedRuns{0};
+};
+
+// An asker with a time limit.
+struct StatusQueries::Limited {
+  std::weak_ptr<InFlight> job;
+  runtime::Completion<FileStatus> answer;
+  runtime::TimePoint askedAt;
+  runtime::Duration limit;
 };
 
 struct StatusQueries::Shared {
-  runtime::WorkerPool* workers;
-  FileSystem* fileSystem;
+  explicit Shared(runtime::WorkerPool& pool) : workers(&pool), submitter(pool.submitter()) {}
+  runtime::WorkerPool* workers;  // loop thread only
+  runtime::WorkerPool::Submitter submitter;
+  FileSystem* fileSystem = nullptr;
   std::shared_ptr<runtime::Inbox> inbox;
   std::function<runtime::TimePoint()> clock;
   std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;  // loop thread
   bool closed = false;  // the StatusQueries is gone: start nothing new
 
-  // Queries asked during the loop's current turn, handed to the workers together at its end.
-  std::vector<runtime::WorkerPool::Job> unsent;
+  // Queries asked during the loop's current turn, handed to the threads together at its end.
+  std::vector<std::shared_ptr<InFlight>> unsent;
 
-  // Finished queries on their way to the loop; one delivery is posted for the whole batch.
-  std::mutex finishedMutex;
-  std::vector<std::shared_ptr<InFlight>> finished;
-  bool deliveryPosted = false;
-  std::size_t outstanding = 0;  // submitted and not yet finished
+  // Finished queries on their way to the loop, newest first; one delivery is posted for many.
+  // Threads add to it without a lock, so quick answers do not queue up on one.
+  std::atomic<InFlight*> finished{nullptr};
+  std::atomic<std::size_t> finishedCount{0};
+  std::atomic<bool> deliveryPosted{false};
+  std::atomic<std::size_t> outstanding{0};  // submitted and not yet finished
 };
 
 StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
                              FileSystem& fileSystem)
-    : loop_(loop), shared_(std::make_shared<Shared>()) {
-  shared_->workers = &workers;
+    : loop_(loop), shared_(std::make_shared<Shared>(workers)) {
   shared_->fileSystem = &fileSystem;
   shared_->inbox = loop.inbox();
   shared_->clock = loop.sharedClock();
@@ -71,57 +93,79 @@ std::size_t StatusQueries::inFlight() const {
 
 void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
                            const std::shared_ptr<InFlight>& job) {
-  {
-    std::lock_guard lock(shared->finishedMutex);
-    ++shared->outstanding;
-  }
+  ++shared->outstanding;
   if (shared->unsent.empty()) {
     shared->inbox->post([shared] {
+      auto batch = std::make_shared<Batch>();
+      batch->jobs = std::exchange(shared->unsent, {});
       if (!shared->closed) {
-        shared->workers->submitAll(std::exchange(shared->unsent, {}));
+        batch->queuedRuns = 1;
+        shared->workers->submit([shared, batch] { runBatch(shared, batch); });
       }
     });
   }
-  shared->unsent.push_back([job, shared] {
-    if (!job->unwanted) {
-      job->startedAt = shared->clock().time_since_epoch().count();
-      try {
-        job->outcome = shared->fileSystem->queryStatus(job->path);
-      } catch (...) {
-        job->outcome = std::current_exception();
+  shared->unsent.push_back(job);
+}
+
+void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
+                             const std::shared_ptr<Batch>& batch) {
+  batch->queuedRuns.fetch_sub(1);
+  for (;;) {
+    const std::size_t index = batch->next.fetch_add(1);
+    if (index >= batch->jobs.size()) {
+      return;
+    }
+    if (index + 1 < batch->jobs.size()) {
+      std::size_t none = 0;
+      if (batch->queuedRuns.compare_exchange_strong(none, 1)) {
+        shared->submitter.submit([shared, batch] { runBatch(shared, batch); });
       }
     }
-    // The loop is woken for a batch: while two or more queries are still to finish, the next
-    // answer follows within moments. With fewer, the last might hang and hold the batch back, so
-    // the answers go at once; so does the answer to a query without a time limit, which nothing
-    // else would come to fetch. (Should both remaining queries hang, a time limit coming due
-    // fetches the batch.)
-    bool post = false;
-    {
-      std::lock_guard lock(shared->finishedMutex);
-      --shared->outstanding;
-      shared->finished.push_back(job);
-      const bool batching = shared->outstanding >= 2 && !job->awaitedWithoutLimit &&
-                            shared->finished.size() < kLargestBatch;
-      if (!shared->deliveryPosted && !batching) {
-        shared->deliveryPosted = true;
-        post = true;
-      }
+    runtime::WorkerPool::stillWorking();
+    run(shared, batch->jobs[index]);
+  }
+}
+
+void StatusQueries::run(const std::shared_ptr<Shared>& shared,
+                        const std::shared_ptr<InFlight>& job) {
+  if (!job->unwanted) {
+    job->startedAt = shared->clock().time_since_epoch().count();
+    try {
+      job->outcome = shared->fileSystem->queryStatus(job->path);
+    } catch (...) {
+      job->outcome = std::current_exception();
     }
-    // Refused once the loop has stopped; then nobody is waiting any more.
-    if (post) {
-      shared->inbox->post([shared] { deliver(shared); });
-    }
-  });
+  }
+  // The loop is woken for a batch: while two or more queries are still to finish, the next
+  // answer follows within moments. With fewer, the last might hang and hold the batch back, so
+  // the answers go at once; so does the answer to a query without a time limit, which nothing
+  // else would come to fetch. (Should both remaining queries hang, a time limit coming due
+  // fetches the batch.)
+  job->holdWhileFinished = job;
+  job->nextFinished = shared->finished.load();
+  while (!shared->finished.compare_exchange_weak(job->nextFinished, job.get())) {
+  }
+  const std::size_t finishedNow = ++shared->finishedCount;
+  const std::size_t outstanding = --shared->outstanding;
+  const bool batching =
+      outstanding >= 2 && !job->awaitedWithoutLimit && finishedNow < kLargestBatch;
+  // Refused once the loop has stopped; then nobody is waiting any more.
+  if (!batching && !shared->deliveryPosted.exchange(true)) {
+    shared->inbox->post([shared] { deliver(shared); });
+  }
 }
 
 void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
+  // Cleared before taking the list: a query finishing after the take posts a delivery again.
+  shared->deliveryPosted = false;
+  shared->finishedCount = 0;
   std::vector<std::shared_ptr<InFlight>> batch;
-  {
-    std::lock_guard lock(shared->finishedMutex);
-    batch.swap(shared->finished);
-    shared->deliveryPosted = false;
+  for (InFlight* job = shared->finished.exchange(nullptr); job != nullptr;) {
+    InFlight* next = std::exchange(job->nextFinished, nullptr);
+    batch.push_back(std::move(job->holdWhileFinished));
+    job = next;
   }
+  std::reverse(batch.begin(), batch.end());  // in the order they finished
 
   for (const auto& job : batch) {
     if (std::holds_alternative<std::monostate>(job->outcome) && !job->waiting.empty() &&
@@ -149,7 +193,6 @@ void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
 runtime::Task<FileStatus> StatusQueries::query(std::string path,
                                                std::optional<runtime::Duration> limit) {
   runtime::Completion<FileStatus> answer(loop_);
-  const runtime::TimePoint askedAt = loop_.now();
   std::shared_ptr<InFlight>& slot = shared_->byPath[path];
   const bool joining = slot != nullptr;
   if (!joining) {
@@ -165,42 +208,78 @@ runtime::Task<FileStatus> StatusQueries::query(std::string path,
   if (!joining) {
     submit(shared_, job);
   }
-  if (!limit) {
-    co_return co_await answer;
+  if (limit) {
+    this->limit(Limited{job, answer, loop_.now(), *limit});
+  }
+  co_return co_await answer;
+}
+
+void StatusQueries::limit(Limited limited) {
+  const runtime::TimePoint due = limited.askedAt + limited.limit;
+  // Answered askers are dropped whenever the list has doubled, so it stays as long as the queries
+  // still open, however often they are asked between sweeps.
+  if (limited_.size() >= pruneAt_) {
+    std::erase_if(limited_, [](const Limited& asker) { return asker.answer.settled(); });
+    pruneAt_ = std::max<std::size_t>(64, limited_.size() * 2);
+  }
+  limited_.push_back(std::move(limited));
+  armSweep(due);
+}
+
+void StatusQueries::armSweep(runtime::TimePoint at) {
+  if (sweepTimer_.active() && sweepAt_ <= at) {
+    return;
+  }
+  sweepAt_ = at;
+  sweepTimer_ =
+      loop_.startTimer(std::max(at - loop_.now(), runtime::Duration::zero()), [this] { sweep(); });
+}
+
+void StatusQueries::sweep() {
+  deliver(shared_);  // an answer may be waiting in a batch not yet sent
+  const runtime::TimePoint now = loop_.now();
+  std::optional<bool> saturated;
+  std::vector<Limited> due;
+  std::optional<runtime::TimePoint> nextSweep;
+  std::erase_if(limited_, [&](Limited& asker) {
+    const std::shared_ptr<InFlight> running = asker.job.lock();
+    if (!running || asker.answer.settled()) {
+      return true;
+    }
+    runtime::TimePoint dueAt = now;  // give up now unless the query may still be let run
+    if (const auto started = running->startedAt.load(); started != kNotStarted) {
+      dueAt = std::max(runtime::TimePoint(runtime::Duration(started)), asker.askedAt) + asker.limit;
+    } else {
+      if (!saturated) {
+        saturated = shared_->workers->saturated();
+      }
+      if (!*saturated) {
+        dueAt = now + asker.limit;  // still waiting for a thread: the limit has not begun
+      }
+    }
+    if (dueAt <= now) {
+      due.push_back(std::move(asker));
+      return true;
+    }
+    nextSweep = std::min(nextSweep.value_or(dueAt), dueAt);
+    return false;
+  });
+  if (nextSweep) {
+    sweepTimer_.cancel();
+    armSweep(*nextSweep);
   }
 
-  // Checks the limit when it may have passed, and again later while the query has not started or
-  // started late. Runs from the timer's own copy, so it may re-arm the timer.
-  runtime::Timer deadline;
-  std::function<void()> check;
-  check = [this, &deadline, &check, answer, job = std::weak_ptr<InFlight>(job), askedAt,
-           limit = *limit]() mutable {
-    deliver(shared_);  // an answer may be waiting in a batch not yet sent
-    const std::shared_ptr<InFlight> running = job.lock();
-    if (!running || answer.settled()) {
-      return;
+  // Resuming an asker may run a whole step of a check pass, which may ask again.
+  for (Limited& asker : due) {
+    asker.answer.fail(std::make_exception_ptr(runtime::TimeLimitExceeded()));
+    if (const std::shared_ptr<InFlight> running = asker.job.lock()) {
+      std::erase_if(running->waiting,
+                    [](const runtime::Completion<FileStatus>& c) { return c.settled(); });
+      if (running->waiting.empty()) {
+        running->unwanted = true;  // a query that has not started yet is skipped
+      }
     }
-    const runtime::TimePoint now = loop_.now();
-    runtime::TimePoint due = now;  // give up now unless the query may still be let run
-    if (const auto started = running->startedAt.load(); started != kNotStarted) {
-      due = std::max(runtime::TimePoint(runtime::Duration(started)), askedAt) + limit;
-    } else if (!shared_->workers->saturated()) {
-      due = now + limit;  // still waiting for a thread: the limit has not begun
-    }
-    if (due > now) {
-      deadline = loop_.startTimer(due - now, check);
-      return;
-    }
-    answer.fail(std::make_exception_ptr(runtime::TimeLimitExceeded()));
-    // Only locals from here on: the waiter may have ended, and this frame with it.
-    std::erase_if(running->waiting,
-                  [](const runtime::Completion<FileStatus>& c) { return c.settled(); });
-    if (running->waiting.empty()) {
-      running->unwanted = true;  // a job that has not started yet is skipped
-    }
-  };
-  deadline = loop_.startTimer(*limit, check);
-  co_return co_await answer;
+  }
 }
 
 }  // namespace tallowin::app

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/watch/file_system.h"
 #include "runtime/loop.h"
@@ -16,7 +17,7 @@ namespace tallowin::app {
 // thread may start in its place, up to 64 threads in all. A path whose query still hangs is
 // joined rather than asked again, so a day of a dead share keeps one thread per dead file, and
 // never more than 64.
-inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{2, 64,
+inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{4, 64,
                                                                  std::chrono::milliseconds(50)};
 
 // File status queries on worker threads. A query on an unreachable share can hang for a long
@@ -29,8 +30,10 @@ inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{2, 64,
 // by their wait. A query that cannot get a thread at all, because every thread the pool may have
 // is held by a query that hangs, gives up when its limit has passed since it asked.
 //
-// Answers come back to the loop in batches: many quick queries cost one wake-up of the loop, not
-// one each.
+// Queries asked in one turn of the loop go to the threads together, and the threads take them one
+// at a time from that batch; answers come back to the loop in batches too. Many quick queries thus
+// cost a few wake-ups of the threads and of the loop, not one each. One timer watches the limits
+// of all queries.
 class StatusQueries {
  public:
   StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem);
@@ -48,11 +51,24 @@ class StatusQueries {
  private:
   struct Shared;
   struct InFlight;
+  struct Batch;
+  struct Limited;
   static void submit(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
+  static void runBatch(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& batch);
+  static void run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
   static void deliver(const std::shared_ptr<Shared>& shared);
+  // Watches the limit of one asker.
+  void limit(Limited limited);
+  void armSweep(runtime::TimePoint at);
+  // Gives up on the askers whose limit has passed.
+  void sweep();
 
   runtime::Loop& loop_;
   std::shared_ptr<Shared> shared_;
+  std::vector<Limited> limited_;  // askers with a limit (settled ones stay until a sweep)
+  runtime::Timer sweepTimer_;
+  runtime::TimePoint sweepAt_{};
+  std::size_t pruneAt_ = 64;
 };
 
 }  // namespace tallowin::app

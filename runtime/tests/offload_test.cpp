@@ -194,3 +194,31 @@ TEST(WorkerPool, QuickJobsShareTheWorkingThreadsAndStuckOnesMakeRoomUpToTheTotal
   }
   EXPECT_EQ(finished->load(), 5);
 }
+
+TEST(WorkerPool, AJobThatKeepsMakingProgressIsNotTakenForStuck) {
+  // One working thread; a job of 300 short steps runs longer than the 100 ms after which a job
+  // counts as stuck, but says before each step that it is still working: the queued job waits
+  // for it rather than getting a thread of its own.
+  WorkerPool pool(WorkerPool::Limits{1, 4, 100ms}, 30s);
+  std::atomic<bool> longJobDone{false};
+  std::atomic<bool> queuedRanBeforeIt{false};
+  pool.submit([&] {
+    for (int step = 0; step < 300; ++step) {
+      WorkerPool::stillWorking();
+      std::this_thread::sleep_for(1ms);
+    }
+    longJobDone = true;
+  });
+  std::atomic<bool> queuedDone{false};
+  pool.submit([&] {
+    queuedRanBeforeIt = !longJobDone;
+    queuedDone = true;
+  });
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;
+  while (!queuedDone && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(queuedDone.load());
+  EXPECT_FALSE(queuedRanBeforeIt.load());
+  EXPECT_EQ(pool.threadCount(), 1u);
+}
