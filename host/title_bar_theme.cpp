@@ -1,5 +1,4 @@
-#include <dwmapi.h>
-
+#include "host/library_loading.h"
 #include "host/win32_window.h"
 
 namespace tallowin::host {
@@ -14,6 +13,11 @@ constexpr DWORD kImmersiveDarkModeAttribute = 20;
 
 }  // namespace
 
+bool Win32Window::IsColorSetChange(LPARAM lparam) {
+  const auto* area = reinterpret_cast<const wchar_t*>(lparam);
+  return area != nullptr && ::lstrcmpW(area, L"ImmersiveColorSet") == 0;
+}
+
 void Win32Window::ApplyTitleBarTheme(HWND window) {
   DWORD light_theme = 0;
   DWORD size = sizeof(light_theme);
@@ -23,7 +27,7 @@ void Win32Window::ApplyTitleBarTheme(HWND window) {
     return;
   }
   const BOOL dark = light_theme == 0 ? TRUE : FALSE;
-  ::DwmSetWindowAttribute(window, kImmersiveDarkModeAttribute, &dark, sizeof(dark));
+  SetDwmWindowAttribute(window, kImmersiveDarkModeAttribute, &dark, sizeof(dark));
 }
 
 }  // namespace tallowin::host

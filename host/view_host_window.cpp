@@ -68,6 +68,19 @@ LRESULT ViewHostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, 
     BringToFront();
     return 0;
   }
+  // Sign-out, shutdown and installers (through the Restart Manager) end the program as its own
+  // exit does: the window is destroyed, which ends the engine and the message loop. Taken before
+  // the engine too, so no component can hold the session's end up; the settings file is only
+  // ever replaced whole, so a save cut short leaves the previous one.
+  if (message == WM_QUERYENDSESSION) {
+    return TRUE;
+  }
+  if (message == WM_ENDSESSION) {
+    if (wparam != FALSE) {
+      ::DestroyWindow(window);
+    }
+    return 0;
+  }
   if (view_controller_ != nullptr) {
     LRESULT result = 0;
     if (::HandleTopLevelMessage(view_controller_->handle(), window, message, wparam, lparam,

@@ -164,6 +164,13 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
       ApplyTitleBarTheme(window);
       return 0;
 
+    case WM_SETTINGCHANGE:
+      // Switching the app mode between light and dark announces "ImmersiveColorSet".
+      if (IsColorSetChange(lparam)) {
+        ApplyTitleBarTheme(window);
+      }
+      return ::DefWindowProcW(window, message, wparam, lparam);
+
     default:
       return ::DefWindowProcW(window, message, wparam, lparam);
   }

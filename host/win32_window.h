@@ -52,6 +52,8 @@ class Win32Window {
   // Gives the window a dark or light title bar after the user's app theme in the registry; leaves
   // it alone when the preference cannot be read.
   static void ApplyTitleBarTheme(HWND window);
+  // Whether a WM_SETTINGCHANGE names the app colour mode.
+  static bool IsColorSetChange(LPARAM lparam);
 
  private:
   bool quit_when_closed_ = false;

@@ -20,7 +20,8 @@ template <typename Function>
 Function systemFunction(const wchar_t* library, const char* name) {
   HMODULE module = ::GetModuleHandleW(library);
   if (!module) {
-    module = ::LoadLibraryW(library);  // shcore stays loaded for the process
+    // From the system folder only; shcore stays loaded for the process.
+    module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
   return module
              ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)))

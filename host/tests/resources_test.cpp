@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <winver.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -168,6 +171,83 @@ TEST(ResourcesVersion, VersionInformationHasTheFixedValues) {
     ASSERT_TRUE(
         ::VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length));
     EXPECT_EQ(expected, std::wstring(value)) << std::wstring(name).size();
+  }
+}
+
+// The names of the libraries the program imports at load time, read from its file.
+std::vector<std::string> ImportedLibraries(const std::wstring& program) {
+  std::vector<char> image;
+  {
+    const HANDLE file = ::CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return {};
+    }
+    image.resize(::GetFileSize(file, nullptr));
+    DWORD read = 0;
+    ::ReadFile(file, image.data(), static_cast<DWORD>(image.size()), &read, nullptr);
+    ::CloseHandle(file);
+  }
+  const auto at = [&image](std::size_t offset, auto& value) {
+    if (offset + sizeof(value) <= image.size()) {
+      std::memcpy(&value, image.data() + offset, sizeof(value));
+    }
+  };
+  IMAGE_DOS_HEADER dos{};
+  at(0, dos);
+  IMAGE_NT_HEADERS64 nt{};
+  at(dos.e_lfanew, nt);
+  const std::size_t sections = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                               nt.FileHeader.SizeOfOptionalHeader;
+  const auto fileOffset = [&](DWORD rva) -> std::size_t {
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+      IMAGE_SECTION_HEADER section{};
+      at(sections + i * sizeof(IMAGE_SECTION_HEADER), section);
+      if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData) {
+        return rva - section.VirtualAddress + section.PointerToRawData;
+      }
+    }
+    return image.size();
+  };
+  std::vector<std::string> names;
+  const DWORD imports =
+      nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  for (std::size_t entry = fileOffset(imports); entry < image.size();
+       entry += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    IMAGE_IMPORT_DESCRIPTOR descriptor{};
+    at(entry, descriptor);
+    if (descriptor.Name == 0) {
+      break;
+    }
+    const std::size_t name = fileOffset(descriptor.Name);
+    names.emplace_back(image.data() + name, strnlen(image.data() + name, image.size() - name));
+    for (char& c : names.back()) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return names;
+}
+
+TEST(ProgramImports, SystemLibrariesAreOnlyOnesWindowsAlwaysLoadsFromItsOwnFolder) {
+  // A library named here, but not on the system's list of known libraries, would be looked for
+  // beside the program first: a copy planted there (a download folder) would be loaded. Libraries
+  // outside the list (dwmapi, shcore, uxtheme) are loaded at run time from the system folder.
+  const std::vector<std::string> known = {"advapi32.dll", "gdi32.dll",   "kernel32.dll",
+                                          "msvcrt.dll",   "ole32.dll",   "shell32.dll",
+                                          "user32.dll",   "comdlg32.dll"};
+  const std::vector<std::string> ours = {"engine.dll",
+                                         "test_engine.dll",
+                                         "test_components.dll",
+                                         "notification_component.dll",
+                                         "screen_info_component.dll",
+                                         "tray_component.dll",
+                                         "window_component.dll"};
+  const std::vector<std::string> imported = ImportedLibraries(HostProgram());
+  ASSERT_FALSE(imported.empty());
+  for (const std::string& library : imported) {
+    EXPECT_TRUE(std::find(known.begin(), known.end(), library) != known.end() ||
+                std::find(ours.begin(), ours.end(), library) != ours.end())
+        << library;
   }
 }
 

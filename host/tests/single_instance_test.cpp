@@ -307,5 +307,28 @@ TEST(HostProgramCopies, ASecondStartEndsWithZeroAlsoWhenTheRunningCopyNeverShows
   EXPECT_EQ("", second.standard_output);
 }
 
+TEST(HostProgramSession, TheEndOfTheSessionEndsTheProgramWithZero) {
+  const ScopedEnvironmentVariable instance(L"TALLOWIN_TEST_HOST_INSTANCE",
+                                           TestHostInstance(L"end-session").c_str());
+  const ScopedEnvironmentVariable mode(L"TALLOWIN_TEST_ENGINE_MODE", L"stay-open");
+  StartedChild program(HostProgram(), L"tallowin.exe");
+  ASSERT_TRUE(program.started());
+  HWND window = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    window = MainWindowOf(program.process_id());
+    return window != nullptr;
+  }));
+  // Hidden in the tray, as the program spends most of its life.
+  ::ShowWindow(window, SW_HIDE);
+  EXPECT_EQ(TRUE, ::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP));
+  // A session that goes on after all changes nothing.
+  ::SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP);
+  EXPECT_EQ(window, MainWindowOf(program.process_id()));
+  ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+  const testing::ChildOutcome outcome = program.Wait();
+  EXPECT_EQ(0u, outcome.exit_code);
+  EXPECT_NE(std::string::npos, outcome.standard_output.find("DestroyViewController"));
+}
+
 }  // namespace
 }  // namespace tallowin::host

@@ -1,11 +1,10 @@
-#include <dwmapi.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
+#include "host/library_loading.h"
 #include "host/win32_window.h"
-#include "support/import_patch.h"
 #include "support/registry_value_guard.h"
 
 namespace tallowin::host {
@@ -34,8 +33,9 @@ class TitleBarThemeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     attribute_calls.clear();
-    ASSERT_TRUE(patch_.applied());
+    ReplaceDwmSetWindowAttributeForTests(&RecordingDwmSetWindowAttribute);
   }
+  void TearDown() override { ReplaceDwmSetWindowAttributeForTests(nullptr); }
 
   // The dark-mode value set on window, or nothing when the title bar was left alone.
   static std::optional<BOOL> DarkModeSetOn(HWND window) {
@@ -50,10 +50,6 @@ class TitleBarThemeTest : public ::testing::Test {
   }
 
   testing::RegistryDwordGuard apps_use_light_theme_{kPersonalizeKey, L"AppsUseLightTheme"};
-
- private:
-  testing::ImportPatch patch_{"dwmapi.dll", "DwmSetWindowAttribute",
-                              reinterpret_cast<void*>(&RecordingDwmSetWindowAttribute)};
 };
 
 TEST_F(TitleBarThemeTest, OpenFollowsTheAppsUseLightThemeValue) {
@@ -91,6 +87,28 @@ TEST_F(TitleBarThemeTest, ColorizationChangeReadsThePreferenceAgain) {
   attribute_calls.clear();
   ::SendMessageW(window.own_window(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
   EXPECT_EQ(std::nullopt, DarkModeSetOn(window.own_window()));
+}
+
+TEST_F(TitleBarThemeTest, SwitchingTheAppModeReadsThePreferenceAgain) {
+  apps_use_light_theme_.Set(1);
+  Win32Window window;
+  ASSERT_TRUE(window.Open(L"theme", {10, 10}, {300, 200}));
+  apps_use_light_theme_.Set(0);
+
+  // Other setting changes leave the title bar alone.
+  for (const wchar_t* area : {L"intl", L"Environment"}) {
+    attribute_calls.clear();
+    ::SendMessageW(window.own_window(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area));
+    EXPECT_EQ(std::nullopt, DarkModeSetOn(window.own_window())) << area;
+  }
+  attribute_calls.clear();
+  ::SendMessageW(window.own_window(), WM_SETTINGCHANGE, 0, 0);
+  EXPECT_EQ(std::nullopt, DarkModeSetOn(window.own_window()));
+
+  attribute_calls.clear();
+  ::SendMessageW(window.own_window(), WM_SETTINGCHANGE, 0,
+                 reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+  EXPECT_EQ(std::optional<BOOL>(TRUE), DarkModeSetOn(window.own_window()));
 }
 
 }  // namespace
