@@ -10,6 +10,7 @@
 #include "host/debug_console.h"
 #include "host/engine_project.h"
 #include "host/entry_arguments.h"
+#include "host/library_loading.h"
 #include "host/single_instance.h"
 #include "host/view_host_window.h"
 
@@ -47,6 +48,7 @@ std::wstring InstanceName() {
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous_instance*/, PWSTR /*command_line*/,
                     int /*show_command*/) {
   using namespace tallowin::host;
+  RestrictLibraryLoading();
 
   // Before anything else (window, engine, module, settings): a copy of this user's already runs,
   // it is brought to the front and this start ends.
@@ -79,5 +81,6 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous_instance*/, PWS
   }
 
   ::CoUninitialize();
-  return kExitNormal;
+  // Zero when the window ended the loop; what the application asked for when it ended it.
+  return static_cast<int>(message.wParam);
 }

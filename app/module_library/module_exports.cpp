@@ -10,6 +10,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/components/channel_notification_component.h"
@@ -19,6 +20,7 @@
 #include "app/module.h"
 #include "app/module_library/host_channel.h"
 #include "app/module_library/hosted_loop.h"
+#include "runtime/errors.h"
 #include "runtime/wall_clock.h"
 #include "runtime/worker_pool.h"
 #include "tallowin/module_api.h"
@@ -118,6 +120,25 @@ namespace {
 void settle(TallowinModule* module) {
   module->loop.runDue();
 }
+
+// The module's entry. The window is shown only by the application's first frame, so an entry
+// that fails would leave a process nobody can see or end: it ends the program instead, with exit
+// code 1 and a line on standard error.
+runtime::Task<void> runEntry(TallowinModule* module) {
+  std::string failure;
+  try {
+    co_await module->module.main();
+    co_return;
+  } catch (const runtime::LoopStopped&) {
+    co_return;  // the program is ending anyway
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "an unknown failure";
+  }
+  std::cerr << "The application could not start: " << failure << std::endl;
+  ::PostQuitMessage(1);
+}
 }  // namespace
 
 TALLOWIN_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host) {
@@ -144,7 +165,7 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleStart(TallowinModule* module, const ch
                                                 const char* const*) {
   return guarded("start", false, [&] {
     // The entry takes no arguments; the host's command line is ignored.
-    module->module.main().detach();
+    runEntry(module).detach();
     settle(module);
     return true;
   });

@@ -1,8 +1,10 @@
 // The main screen state's life: creation, start-up (_init) and disposal, and the tray menu.
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/watch/home_state.h"
+#include "runtime/errors.h"
 
 namespace tallowin::app {
 
@@ -36,27 +38,34 @@ void HomeState::dispose() {
   }
 }
 
+namespace {
+
+// Runs one step of the tray's set-up; a failure is written to standard error and goes no further.
+template <typename Step>
+runtime::Task<void> setUpTray(const char* what, Step step) {
+  std::string failure;
+  try {
+    co_await step();
+    co_return;
+  } catch (const runtime::LoopStopped&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "unknown failure";
+  }
+  std::fprintf(stderr, "The tray %s could not be set up: %s\n", what, failure.c_str());
+}
+
+}  // namespace
+
 runtime::Task<void> HomeState::_init() {
   const std::shared_ptr<HomeState> keepAlive = weak_from_this().lock();
   co_await load();
-  // A tray that refuses the icon or the menu leaves the program without them, but monitoring
-  // starts all the same: the main window still works.
-  std::exception_ptr trayFailure;
-  try {
-    co_await desktop().tray.setIcon(kTrayIconPath);
-    co_await desktop().tray.setContextMenu(trayMenu());
-  } catch (...) {
-    trayFailure = std::current_exception();
-  }
-  if (trayFailure) {
-    try {
-      std::rethrow_exception(trayFailure);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "The tray icon could not be set up: %s\n", error.what());
-    } catch (...) {
-      std::fprintf(stderr, "The tray icon could not be set up.\n");
-    }
-  }
+  // The icon and the menu are set up independently: a missing icon file still leaves the menu
+  // (the tray then shows the program's own icon). Monitoring starts whatever the tray answers.
+  co_await setUpTray("icon", [this] { return desktop().tray.setIcon(kTrayIconPath); });
+  co_await setUpTray("menu", [this] { return desktop().tray.setContextMenu(trayMenu()); });
   _start();
   redrawIfMounted();
 }

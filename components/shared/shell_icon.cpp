@@ -9,6 +9,19 @@ namespace tallowin::components {
 
 namespace {
 
+// The window property that records that the shell holds the icon.
+constexpr wchar_t kIconShownProperty[] = L"Tallowin.ShellIconShown";
+
+// Records the shell's answer on the window and passes it on.
+bool Record(HWND owner, bool shown) {
+  if (shown) {
+    ::SetPropW(owner, kIconShownProperty, reinterpret_cast<HANDLE>(1));
+  } else {
+    ::RemovePropW(owner, kIconShownProperty);
+  }
+  return shown;
+}
+
 // The executable's icon resource.
 constexpr WORD kProgramIconResource = 101;
 
@@ -58,17 +71,17 @@ bool PutShellIcon(HWND owner, HICON image) {
   NOTIFYICONDATAW data = ShellIconData(owner);
   data.uFlags |= NIF_ICON;
   data.hIcon = image;
-  return ::Shell_NotifyIconW(NIM_MODIFY, &data) || AddShellIcon(data, image);
+  return Record(owner, ::Shell_NotifyIconW(NIM_MODIFY, &data) || AddShellIcon(data, image));
 }
 
 bool EnsureShellIcon(HWND owner) {
   NOTIFYICONDATAW data = ShellIconData(owner);
   if (::Shell_NotifyIconW(NIM_MODIFY, &data)) {
-    return true;
+    return Record(owner, true);
   }
   // The shell keeps its own copy of the image.
   const DefaultIcon image;
-  return AddShellIcon(data, image.get());
+  return Record(owner, AddShellIcon(data, image.get()));
 }
 
 bool ModifyShellIcon(const NOTIFYICONDATAW& data) {
@@ -80,6 +93,11 @@ void RemoveShellIcon(HWND owner) {
   NOTIFYICONDATAW data = ShellIconData(owner);
   data.uFlags = 0;
   ::Shell_NotifyIconW(NIM_DELETE, &data);
+  Record(owner, false);
+}
+
+bool ShellIconShown(HWND owner) {
+  return ::GetPropW(owner, kIconShownProperty) != nullptr;
 }
 
 std::optional<IconEvent> DecodeIconEvent(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -29,6 +29,11 @@ bool ModifyShellIcon(const NOTIFYICONDATAW& data);
 
 void RemoveShellIcon(HWND owner);
 
+// Whether the shell holds the icon for this window, as far as the program knows: set when it took
+// the icon, cleared when it refused it or the icon was removed. Kept on the window itself, so the
+// window component (another library) can tell whether a hidden window could be reached again.
+bool ShellIconShown(HWND owner);
+
 // A NOTIFYICONDATAW naming the shared icon, with only its callback message set.
 NOTIFYICONDATAW ShellIconData(HWND owner);
 

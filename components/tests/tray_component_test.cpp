@@ -335,5 +335,22 @@ TEST_F(TrayComponentTest, EndOfTheEngineRemovesTheIconAndTheDelegate) {
   EXPECT_EQ(0, ::FakeEngineDelegateCount());
 }
 
+TEST_F(TrayComponentTest, AMissingIconFileStillGetsTheMenuAndAnIconThatComesBackWithTheShell) {
+  EXPECT_EQ(Reply::Error("icon_not_found"),
+            engine_.Request(tray_, "setIcon", IconRequest("assets/not-there.ico")));
+  ASSERT_EQ(Reply::Success(nullptr),
+            engine_.Request(tray_, "setContextMenu", Menu({Entry(1, "open")})));
+  EXPECT_TRUE(ShellHasIcon(window_));
+  EXPECT_TRUE(ShellIconShown(window_));
+
+  // Lost with an Explorer that ended; back with the new one, menu and all.
+  NOTIFYICONDATAW data = ShellIconData(window_);
+  ::Shell_NotifyIconW(NIM_DELETE, &data);
+  ::SendMessageW(window_, TaskbarCreatedMessage(), 0, 0);
+  EXPECT_TRUE(ShellHasIcon(window_));
+  SendIconEvent(window_, WM_CONTEXTMENU);
+  EXPECT_EQ(1u, shown_.size());
+}
+
 }  // namespace
 }  // namespace tallowin::components

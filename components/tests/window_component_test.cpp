@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "shared/shell_icon.h"
 #include "support/fake_engine_session.h"
 #include "tallowin/components.h"
 
@@ -81,7 +82,8 @@ TEST_F(WindowComponentTest, DestroyAnswersBeforeTheEngineEndsWithTheWindow) {
   EXPECT_EQ(0, ::FakeEngineDelegateCount());
 }
 
-TEST_F(WindowComponentTest, CloseIsReportedInsteadOfCarriedOut) {
+TEST_F(WindowComponentTest, CloseIsReportedInsteadOfCarriedOutWhileTheTrayIconIsThere) {
+  ASSERT_TRUE(EnsureShellIcon(window_));
   Request("show");
   Request("hide");
   ::ShowWindow(window_, SW_SHOWMINIMIZED);
@@ -92,6 +94,19 @@ TEST_F(WindowComponentTest, CloseIsReportedInsteadOfCarriedOut) {
   EXPECT_TRUE(::IsWindow(window_));
   const std::vector<Event> expected = {{"window", "close", nlohmann::json::object()}};
   EXPECT_EQ(expected, engine_.Events());
+  RemoveShellIcon(window_);
+}
+
+TEST_F(WindowComponentTest, WithoutATrayIconClosingIsLeftToTheWindow) {
+  // A hidden window could not be reached again: the close goes on and ends the window.
+  ::FakeEngineEndOnDestroy(true);
+  ASSERT_TRUE(EnsureShellIcon(window_));
+  RemoveShellIcon(window_);
+
+  ::SendMessageW(window_, WM_CLOSE, 0, 0);
+
+  EXPECT_FALSE(::IsWindow(window_));
+  EXPECT_TRUE(engine_.Events().empty());
 }
 
 TEST_F(WindowComponentTest, MethodsNeedTheMainWindow) {

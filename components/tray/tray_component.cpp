@@ -37,11 +37,14 @@ Outcome TrayComponent::SetIcon(const nlohmann::json& argument) {
   if (owner == nullptr) {
     return Outcome::Error("no_window", "there is no main window to own the icon");
   }
-  if (!PutShellIcon(owner, image.get())) {
-    return Outcome::Error("refused", "the shell did not take the icon");
-  }
+  // Kept even when the shell refuses it (not ready yet at sign-in): it is offered again when the
+  // shell announces itself.
+  const bool taken = PutShellIcon(owner, image.get());
   state_->image = std::move(image);
   state_->icon_owner = owner;
+  if (!taken) {
+    return Outcome::Error("refused", "the shell did not take the icon");
+  }
   return Outcome::Success();
 }
 
@@ -60,13 +63,13 @@ Outcome TrayComponent::SetContextMenu(const nlohmann::json& argument) {
   if (owner == nullptr) {
     return Outcome::Error("no_window", "there is no main window to own the icon");
   }
-  if (state_->icon_owner == nullptr) {
-    if (!EnsureShellIcon(owner)) {
-      return Outcome::Error("refused", "the shell did not take the icon");
-    }
-    state_->icon_owner = owner;
-  }
+  // The menu is kept whatever the shell answers, and so is the wish for an icon: both come back
+  // when the shell announces itself.
   state_->menu = std::make_shared<const ContextMenu>(std::move(*menu));
+  state_->icon_owner = owner;
+  if (!ShellIconShown(owner) && !EnsureShellIcon(owner)) {
+    return Outcome::Error("refused", "the shell did not take the icon");
+  }
   return Outcome::Success();
 }
 

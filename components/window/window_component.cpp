@@ -1,5 +1,7 @@
 #include "window/window_component.h"
 
+#include "shared/shell_icon.h"
+
 namespace tallowin::components {
 
 namespace {
@@ -71,9 +73,14 @@ Outcome WindowComponent::Destroy(const nlohmann::json& /*argument*/) {
   });
 }
 
-bool WindowComponent::HandleMessage(HWND /*window*/, UINT message, WPARAM /*wparam*/,
-                                    LPARAM /*lparam*/, LRESULT* result) {
+bool WindowComponent::HandleMessage(HWND window, UINT message, WPARAM /*wparam*/, LPARAM /*lparam*/,
+                                    LRESULT* result) {
   if (message != WM_CLOSE) {
+    return false;
+  }
+  // Without an icon in the notification area a hidden window could never be reached again:
+  // closing it then ends the program.
+  if (!ShellIconShown(window)) {
     return false;
   }
   // The module decides what closing means (it hides the window); going on would end the program.
