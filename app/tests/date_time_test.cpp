@@ -2,72 +2,81 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallowin::app {
+
+// Failures show the value, not its bytes. Here, for lookup by argument type to find it.
+void PrintTo(const DateTime& value, std::ostream* out) {
+  *out << value.toIso8601() << " (" << (value.isUtc() ? "UTC" : "local") << ", "
+       << value.microsecondsSinceEpoch() << " us)";
+}
+
 namespace {
 
 constexpr std::int64_t kSecond = 1'000'000;
 
-// Sets the process's time zone to Central European time for the life of the object and puts the
-// previous setting back afterwards.
-class CentralEuropeanTime {
+// Sets the TZ variable for the life of the object and puts the previous setting back afterwards.
+class ScopedTzVariable {
  public:
-  CentralEuropeanTime() {
+  explicit ScopedTzVariable(const char* value) {
     if (const char* previous = std::getenv("TZ")) {
       previous_ = previous;
     }
-#ifdef _WIN32
-    // The Microsoft runtime reads only POSIX-style zone texts (with its own daylight-saving rule;
-    // the dates below are far from any change).
-    _putenv_s("TZ", "CET-1CEST");
-    _tzset();
-#else
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-#endif
+    set(value);
   }
-  ~CentralEuropeanTime() {
+  ~ScopedTzVariable() { set(previous_ ? previous_->c_str() : nullptr); }
+  ScopedTzVariable(const ScopedTzVariable&) = delete;
+  ScopedTzVariable& operator=(const ScopedTzVariable&) = delete;
+
+ private:
+  static void set(const char* value) {
 #ifdef _WIN32
-    _putenv_s("TZ", previous_ ? previous_->c_str() : "");
+    _putenv_s("TZ", value != nullptr ? value : "");  // an empty value removes the variable
     _tzset();
 #else
-    if (previous_) {
-      setenv("TZ", previous_->c_str(), 1);
+    if (value != nullptr) {
+      setenv("TZ", value, 1);
     } else {
       unsetenv("TZ");
     }
     tzset();
 #endif
   }
-  CentralEuropeanTime(const CentralEuropeanTime&) = delete;
-  CentralEuropeanTime& operator=(const CentralEuropeanTime&) = delete;
 
- private:
   std::optional<std::string> previous_;
 };
 
-// The whole test program runs in Central European time. Setting the zone once, before any test
-// converts a local time, matters under Wine: its C runtime keeps the daylight-saving rule of the
-// first conversion and ignores the rule of a TZ text set later, so a zone switched on per test
-// would lose its summer time after an earlier test ran in the machine's zone.
+// The tests of local values expect Central European time. Natively the whole test program runs
+// with TZ set to it. On Windows local time follows the system's zone, not TZ: the Windows build
+// runs this program under Wine with TZ=Europe/Berlin in Wine's own environment, which Wine turns
+// into Windows' Central European zone (and which the C runtime would misread as UTC).
+#ifndef _WIN32
 class CentralEuropeanTimeEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { zone_.emplace(); }
+  void SetUp() override { zone_.emplace("Europe/Berlin"); }
   void TearDown() override { zone_.reset(); }
 
  private:
-  std::optional<CentralEuropeanTime> zone_;
+  std::optional<ScopedTzVariable> zone_;
 };
 
 [[maybe_unused]] ::testing::Environment* const centralEuropeanTime =
     ::testing::AddGlobalTestEnvironment(new CentralEuropeanTimeEnvironment);
+#endif
 
 struct TextCase {
   std::string text;
@@ -217,6 +226,147 @@ TEST(DateTimeTest, NowIsALocalValueOfTheSystemClock) {
   EXPECT_GE(now.microsecondsSinceEpoch(), before);
   EXPECT_LE(now.microsecondsSinceEpoch(), after);
 }
+
+#ifdef _WIN32
+constexpr std::int64_t kFileTimeEpoch = 11'644'473'600;  // seconds from 1601 to 1970
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+
+// The local wall-clock time of an instant as Windows itself reads it: the machine's zone with its
+// rule for the instant's year, asked of the system anew for each call.
+SYSTEMTIME windowsLocalTime(std::int64_t seconds) {
+  ULARGE_INTEGER ticks{};
+  ticks.QuadPart = static_cast<ULONGLONG>((seconds + kFileTimeEpoch) * kTicksPerSecond);
+  FILETIME fileTime{};
+  fileTime.dwLowDateTime = ticks.LowPart;
+  fileTime.dwHighDateTime = ticks.HighPart;
+  SYSTEMTIME utc{};
+  SYSTEMTIME local{};
+  TIME_ZONE_INFORMATION rule{};
+  EXPECT_TRUE(FileTimeToSystemTime(&fileTime, &utc));
+  // A zone Windows keeps no yearly rules for (one it knows by its offsets alone) has just its own.
+  if (!GetTimeZoneInformationForYear(utc.wYear, nullptr, &rule)) {
+    EXPECT_NE(GetTimeZoneInformation(&rule), TIME_ZONE_ID_INVALID);
+  }
+  EXPECT_TRUE(SystemTimeToTzSpecificLocalTime(&rule, &utc, &local));
+  return local;
+}
+
+// Offset of Windows' local time from UTC at an instant, in seconds.
+std::int64_t windowsOffset(std::int64_t seconds) {
+  const SYSTEMTIME local = windowsLocalTime(seconds);
+  FILETIME fileTime{};
+  EXPECT_TRUE(SystemTimeToFileTime(&local, &fileTime));
+  ULARGE_INTEGER ticks{};
+  ticks.LowPart = fileTime.dwLowDateTime;
+  ticks.HighPart = fileTime.dwHighDateTime;
+  return static_cast<std::int64_t>(ticks.QuadPart) / kTicksPerSecond - kFileTimeEpoch - seconds;
+}
+
+std::string windowsLocalText(std::int64_t seconds) {
+  const SYSTEMTIME t = windowsLocalTime(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.000", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond);
+  return text;
+}
+
+// A wall-clock time written without a zone: the UTC text of the same fields, less its "Z".
+std::string wallText(std::int64_t wallSeconds) {
+  std::string text = DateTime(wallSeconds * kSecond, true).toIso8601();
+  text.pop_back();
+  return text;
+}
+
+std::int64_t utcSeconds(std::string_view utcText) {
+  return DateTime::parseIso8601(utcText).microsecondsSinceEpoch() / kSecond;
+}
+
+// The first instants of a new offset during a year, by Windows' rules for the machine's zone.
+std::vector<std::int64_t> windowsOffsetChanges(int year) {
+  std::vector<std::int64_t> changes;
+  const std::int64_t end = utcSeconds(std::to_string(year + 1) + "-01-01T00:00:00.000Z");
+  for (std::int64_t day = utcSeconds(std::to_string(year) + "-01-01T00:00:00.000Z"); day < end;
+       day += 86'400) {
+    std::int64_t low = day;
+    std::int64_t high = day + 86'400;
+    if (windowsOffset(low) == windowsOffset(high)) {
+      continue;
+    }
+    while (high - low > 1) {
+      const std::int64_t middle = low + (high - low) / 2;
+      (windowsOffset(middle) == windowsOffset(low) ? low : high) = middle;
+    }
+    changes.push_back(high);
+  }
+  return changes;
+}
+
+// Local values follow the machine's zone as Windows keeps it, with each year's own rule (before
+// 1970 too), and a TZ variable, which the C runtime would read in its own way, changes nothing.
+// The zone is whatever the system has; under the test runner it is Central European time.
+TEST(DateTimeTest, LocalTimeIsWindowsOwnWhateverTzSays) {
+  struct Case {
+    std::int64_t instant;
+    std::string text;       // its local wall-clock text
+    std::int64_t readBack;  // the instant that text reads as: the earlier one when it names two
+  };
+  std::vector<Case> cases;
+  for (const char* utc :
+       {"1601-07-01T12:00:00.000Z", "1950-01-15T12:00:00.000Z", "1950-07-15T12:00:00.000Z",
+        "1969-12-31T23:59:59.000Z", "1970-01-01T00:00:00.000Z", "2024-01-15T12:00:00.000Z",
+        "2024-07-15T12:00:00.000Z", "2038-01-19T03:14:08.000Z", "2040-07-01T12:00:00.000Z",
+        "9999-12-30T12:00:00.000Z"}) {
+    const std::int64_t instant = utcSeconds(utc);
+    cases.push_back({instant, windowsLocalText(instant), instant});
+  }
+  // Before and after each change of the zone's offset. After clocks are turned back, the repeated
+  // wall-clock times read as the first pass.
+  struct Gap {
+    std::string text;
+    std::int64_t readBack;
+  };
+  std::vector<Gap> gaps;
+  for (const int year : {1950, 2024, 2040}) {
+    for (const std::int64_t change : windowsOffsetChanges(year)) {
+      const std::int64_t delta = windowsOffset(change) - windowsOffset(change - 1);
+      for (const std::int64_t instant : {change - 1, change, change + 1799}) {
+        const bool repeated = delta < 0 && instant >= change && instant < change - delta;
+        cases.push_back({instant, windowsLocalText(instant), repeated ? instant + delta : instant});
+      }
+      if (delta > 0) {
+        // A wall-clock time the clock skipped reads with the offset from before the change.
+        gaps.push_back({wallText(change + windowsOffset(change) - delta / 2), change + delta / 2});
+      }
+    }
+  }
+  // Outside the years Windows converts, the zone's standard offset.
+  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  GetDynamicTimeZoneInformation(&zone);
+  const std::int64_t standardOffset = -std::int64_t{zone.Bias + zone.StandardBias} * 60;
+  for (const char* utc : {"0001-06-01T12:00:00.000Z", "1601-01-01T00:00:00.000Z"}) {
+    const std::int64_t instant = utcSeconds(utc);
+    cases.push_back({instant, wallText(instant + standardOffset), instant});
+  }
+
+  for (const char* tz : {static_cast<const char*>(nullptr), "Asia/Tokyo", "JST-9"}) {
+    SCOPED_TRACE(tz != nullptr ? tz : "TZ as started");
+    std::optional<ScopedTzVariable> variable;
+    if (tz != nullptr) {
+      variable.emplace(tz);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      EXPECT_EQ(DateTime(c.instant * kSecond, false).toIso8601(), c.text);
+      EXPECT_EQ(DateTime::parseIso8601(c.text), DateTime(c.readBack * kSecond, false));
+      EXPECT_EQ(DateTime(c.readBack * kSecond, false).toIso8601(), c.text);
+    }
+    for (const Gap& g : gaps) {
+      SCOPED_TRACE(g.text);
+      EXPECT_EQ(DateTime::parseIso8601(g.text), DateTime(g.readBack * kSecond, false));
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tallowin::app

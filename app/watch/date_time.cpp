@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <optional>
+
+#include "app/watch/local_time.h"
 
 namespace tallowin::app {
 namespace {
@@ -21,16 +21,6 @@ constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-// Broken-down wall-clock fields, in whatever frame the caller chose.
-struct Civil {
-  std::int64_t year;
-  int month;  // 1-12
-  int day;    // 1-31
-  int hour;
-  int minute;
-  int second;
-};
-
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil). Written
 // out because timegm is not available everywhere.
 constexpr std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
@@ -43,31 +33,6 @@ constexpr std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-constexpr Civil civilFromSeconds(std::int64_t seconds) {
-  const std::int64_t days = floorDiv(seconds, kSecondsPerDay);
-  const std::int64_t secondOfDay = seconds - days * kSecondsPerDay;
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = floorDiv(z, 146097);
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  return Civil{year,
-               month,
-               day,
-               static_cast<int>(secondOfDay / 3600),
-               static_cast<int>(secondOfDay / 60 % 60),
-               static_cast<int>(secondOfDay % 60)};
-}
-
-constexpr std::int64_t secondsFromCivil(const Civil& c) {
-  return daysFromCivil(c.year, c.month, c.day) * kSecondsPerDay + c.hour * 3600 + c.minute * 60 +
-         c.second;
-}
-
 bool isLeapYear(std::int64_t y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
@@ -77,75 +42,9 @@ int daysInMonth(std::int64_t y, int m) {
   return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
 }
 
-std::optional<std::tm> localTm(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  if (static_cast<std::int64_t>(t) != seconds) {
-    return std::nullopt;
-  }
-  std::tm tm{};
-#ifdef _WIN32
-  if (localtime_s(&tm, &t) != 0) {
-    return std::nullopt;
-  }
-#else
-  if (localtime_r(&t, &tm) == nullptr) {
-    return std::nullopt;
-  }
-#endif
-  return tm;
-}
-
-Civil civilFromTm(const std::tm& tm) {
-  return Civil{
-      tm.tm_year + std::int64_t{1900}, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-// Offset of local time from UTC, in seconds, on 1970-01-01. The fallback for instants the C
-// runtime will not convert: the Microsoft runtime rejects anything before 1970 (and after 3000),
-// so such local values are taken at the zone's 1970 offset, without daylight saving. Noon UTC is
-// used so the local date is still 1970-01-01 in every usual zone and the conversion succeeds.
-std::int64_t fallbackUtcOffset() {
-  constexpr std::int64_t kNoon = 12 * 3600;
-  const std::optional<std::tm> tm = localTm(kNoon);
-  return tm ? secondsFromCivil(civilFromTm(*tm)) - kNoon : 0;
-}
-
 // Wall-clock fields of an instant (whole seconds) in the value's own frame.
-Civil civilInFrame(std::int64_t seconds, bool utc) {
-  if (utc) {
-    return civilFromSeconds(seconds);
-  }
-  if (const std::optional<std::tm> tm = localTm(seconds)) {
-    return civilFromTm(*tm);
-  }
-  return civilFromSeconds(seconds + fallbackUtcOffset());
-}
-
-// Instant (whole seconds) of a local wall-clock time; the daylight-saving rule of that date is
-// chosen by the C runtime.
-std::int64_t secondsFromLocalCivil(const Civil& c) {
-  std::tm tm{};
-  tm.tm_year = static_cast<int>(c.year - 1900);
-  tm.tm_mon = c.month - 1;
-  tm.tm_mday = c.day;
-  tm.tm_hour = c.hour;
-  tm.tm_min = c.minute;
-  tm.tm_sec = c.second;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  if (t != static_cast<std::time_t>(-1)) {
-    return static_cast<std::int64_t>(t);
-  }
-  // -1 is also a real instant (1969-12-31 23:59:59 UTC): accept it when it reads back as asked.
-  if (const std::optional<std::tm> back = localTm(-1)) {
-    const Civil b = civilFromTm(*back);
-    if (b.year == c.year && b.month == c.month && b.day == c.day && b.hour == c.hour &&
-        b.minute == c.minute && b.second == c.second) {
-      return -1;
-    }
-  }
-  // Same fallback as for writing, so such values still read back to themselves.
-  return secondsFromCivil(c) - fallbackUtcOffset();
+CivilTime civilInFrame(std::int64_t seconds, bool utc) {
+  return utc ? civilFromSeconds(seconds) : localCivilFromSeconds(seconds);
 }
 
 struct Split {
@@ -182,6 +81,31 @@ std::string twoDigits(int v) {
 
 }  // namespace
 
+CivilTime civilFromSeconds(std::int64_t seconds) {
+  const std::int64_t days = floorDiv(seconds, kSecondsPerDay);
+  const std::int64_t secondOfDay = seconds - days * kSecondsPerDay;
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = floorDiv(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return CivilTime{year,
+                   month,
+                   day,
+                   static_cast<int>(secondOfDay / 3600),
+                   static_cast<int>(secondOfDay / 60 % 60),
+                   static_cast<int>(secondOfDay % 60)};
+}
+
+std::int64_t secondsFromCivil(const CivilTime& c) {
+  return daysFromCivil(c.year, c.month, c.day) * kSecondsPerDay + c.hour * 3600 + c.minute * 60 +
+         c.second;
+}
+
 DateTime DateTime::nowLocal() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return DateTime(std::chrono::duration_cast<std::chrono::microseconds>(now).count(), false);
@@ -189,7 +113,7 @@ DateTime DateTime::nowLocal() {
 
 std::string DateTime::toIso8601() const {
   const Split s = split(microseconds_);
-  const Civil c = civilInFrame(s.seconds, utc_);
+  const CivilTime c = civilInFrame(s.seconds, utc_);
   // Written digit by digit: this runs for every record at the end of every check pass.
   std::string text;
   text.reserve(27);
@@ -266,18 +190,18 @@ DateTime DateTime::parseIso8601(std::string_view text) {
     fail(text);
   }
   const std::int64_t micros = body.size() == kBaseLength ? fraction * 1000 : fraction;
-  const Civil c{year,
-                static_cast<int>(month),
-                static_cast<int>(day),
-                static_cast<int>(hour),
-                static_cast<int>(minute),
-                static_cast<int>(second)};
+  const CivilTime c{year,
+                    static_cast<int>(month),
+                    static_cast<int>(day),
+                    static_cast<int>(hour),
+                    static_cast<int>(minute),
+                    static_cast<int>(second)};
   const std::int64_t seconds = utc ? secondsFromCivil(c) : secondsFromLocalCivil(c);
   return DateTime(seconds * kMicrosPerSecond + micros, utc);
 }
 
 std::string DateTime::format(std::string_view pattern) const {
-  const Civil c = civilInFrame(split(microseconds_).seconds, utc_);
+  const CivilTime c = civilInFrame(split(microseconds_).seconds, utc_);
   std::string out;
   std::size_t i = 0;
   while (i < pattern.size()) {
