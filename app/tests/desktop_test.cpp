@@ -141,7 +141,7 @@ TEST_F(Desktop, CreationListensThenStartsUpWithTheTrayAndMonitoring) {
   EXPECT_EQ(settingsFile(), saved);
 }
 
-TEST_F(Desktop, AFailingTrayDoesNotKeepMonitoringFromStarting) {
+TEST_F(Desktop, AFailingTrayIconNeitherKeepsTheMenuNorMonitoringFromStarting) {
   for (const bool iconFails : {true, false}) {
     SCOPED_TRACE(iconFails ? "icon fails" : "menu fails");
     DesktopFixture f;
@@ -150,7 +150,7 @@ TEST_F(Desktop, AFailingTrayDoesNotKeepMonitoringFromStarting) {
     f.fs.files[MemoryFileSystem::kSettings] = R"({"targets":[{"path":"C:\\a.txt"}]})";
     f.state->create();
     f.loop.runUntilIdle();
-    EXPECT_EQ(f.logHas("tray.setContextMenu"), !iconFails);
+    EXPECT_TRUE(f.logHas("tray.setContextMenu"));  // the menu comes also without the icon
     EXPECT_TRUE(f.state->running);
     EXPECT_TRUE(f.logHas("query C:\\a.txt"));
     EXPECT_NE(f.settingsFile().find("C:\\\\a.txt"), std::string::npos);
