@@ -163,5 +163,7 @@ TEST(StatusQueries, StuckQueriesLetOthersRunOnFurtherThreadsUpToTheBound) {
   ASSERT_TRUE(loop.runUntil([&] { return again.done(); }));
   EXPECT_EQ(resultOf(again).size, 6);
   EXPECT_EQ(share.calls("dead-1"), 1);
+  // The other released calls are answered too before the share goes away with the test.
+  ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
   EXPECT_EQ(share.calls("healthy"), 0);  // nobody waits for it any more
 }

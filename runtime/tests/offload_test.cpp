@@ -82,15 +82,16 @@ TEST(Offload, GivesUpAtTheLimitAndIgnoresTheLateAnswer) {
 TEST(Offload, AbandonedJobsNeverStartAndThreadsStayBounded) {
   VirtualLoop loop;
   WorkerPool pool(2);
-  Gate gate;
-  std::atomic<int> started{0};
+  // Shared with the jobs: the two that run may still be leaving the gate when the test ends.
+  auto gate = std::make_shared<Gate>();
+  auto started = std::make_shared<std::atomic<int>>(0);
   std::vector<Task<int>> queries;
   for (int i = 0; i < 6; ++i) {
     queries.push_back(offload(
         loop, pool,
-        [&] {
-          ++started;
-          gate.wait();
+        [gate, started] {
+          ++*started;
+          gate->wait();
           return 0;
         },
         4s));
@@ -101,11 +102,11 @@ TEST(Offload, AbandonedJobsNeverStartAndThreadsStayBounded) {
     EXPECT_THROW(resultOf(query), TimeLimitExceeded);
   }
   EXPECT_LE(pool.threadCount(), 2u);
-  gate.open();
+  gate->open();
   Task<int> after = offload(loop, pool, [] { return 3; });
   ASSERT_TRUE(loop.runUntil([&] { return after.done(); }));
   // Only the two jobs that had a thread before the limit ever ran.
-  EXPECT_LE(started.load(), 2);
+  EXPECT_LE(started->load(), 2);
 }
 
 TEST(Offload, AWorkerFinishingAfterTheLoopIsGoneIsHarmless) {
