@@ -97,6 +97,9 @@ void Win32Window::AttachContent(HWND child) {
   ::SetParent(child, own_window_);
   const RECT area = ClientArea();
   ::MoveWindow(child, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+  // The content was made under another parent, perhaps at another DPI: it reads its scale again
+  // now that it lives in this window, as after a DPI change.
+  ::SendMessageW(child, WM_DPICHANGED_AFTERPARENT, 0, 0);
   ::SetFocus(content_window_);
 }
 

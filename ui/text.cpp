@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -28,18 +29,18 @@ constexpr char32_t kEllipsis = 0x2026;
 
 // ---- font file checks ------------------------------------------------------------------------
 
-std::uint32_t readU32(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::uint32_t readU32(std::span<const std::uint8_t> b, std::size_t at) {
   return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
          (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
 }
-std::uint16_t readU16(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::uint16_t readU16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
 }
 
 // stb_truetype trusts the file's offsets. Before handing the bytes over, check that the face's
 // offset and its table directory, and every table it lists, lie inside the bytes, and that the
 // tables stb reads fixed fields of are long enough. Returns the face's offset.
-int checkedFaceOffset(const std::vector<std::uint8_t>& bytes, int faceIndex) {
+int checkedFaceOffset(std::span<const std::uint8_t> bytes, int faceIndex) {
   const auto fail = [](const char* why) {
     throw std::invalid_argument(std::string("font: ") + why);
   };
@@ -213,7 +214,8 @@ struct Font::Impl {
     std::vector<std::uint8_t> mask;
   };
 
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> owned;      // empty when the bytes are borrowed
+  std::span<const std::uint8_t> bytes;  // the font file: `owned`, or memory that outlives this
   stbtt_fontinfo info{};
   int unitsPerEm = 1000;
   int ascentUnits = 0;   // positive up
@@ -337,9 +339,20 @@ Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::fromBytes(std::vector<std::uint8_t> bytes, int faceIndex) {
-  const int offset = checkedFaceOffset(bytes, faceIndex);
   auto impl = std::make_unique<Impl>();
-  impl->bytes = std::move(bytes);
+  impl->owned = std::move(bytes);
+  impl->bytes = impl->owned;
+  return fromImpl(std::move(impl), faceIndex);
+}
+
+std::shared_ptr<Font> Font::fromBorrowedBytes(std::span<const std::uint8_t> bytes, int faceIndex) {
+  auto impl = std::make_unique<Impl>();
+  impl->bytes = bytes;
+  return fromImpl(std::move(impl), faceIndex);
+}
+
+std::shared_ptr<Font> Font::fromImpl(std::unique_ptr<Impl> impl, int faceIndex) {
+  const int offset = checkedFaceOffset(impl->bytes, faceIndex);
   if (!stbtt_InitFont(&impl->info, impl->bytes.data(), offset)) {
     throw std::invalid_argument("font: the face lacks tables needed to draw it");
   }
@@ -353,6 +366,12 @@ std::shared_ptr<Font> Font::fromBytes(std::vector<std::uint8_t> bytes, int faceI
   impl->descentUnits = -descent;
   impl->hasKerning = impl->info.kern != 0 || impl->info.gpos != 0;
   return std::shared_ptr<Font>(new Font(std::move(impl)));
+}
+
+void Font::dropRenderedGlyphs() {
+  impl_->glyphs.clear();
+  impl_->lru.clear();
+  impl_->cachedBytes = 0;
 }
 
 std::shared_ptr<Font> Font::fromFile(const std::string& path, int faceIndex) {

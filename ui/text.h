@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,15 +28,23 @@ class Font {
  public:
   // Throws std::invalid_argument when the bytes are not a font or the face does not exist.
   static std::shared_ptr<Font> fromBytes(std::vector<std::uint8_t> bytes, int faceIndex = 0);
+  // The same over bytes the font does not own (a mapped font file): they must stay valid and
+  // unchanged for as long as the font lives.
+  static std::shared_ptr<Font> fromBorrowedBytes(std::span<const std::uint8_t> bytes,
+                                                 int faceIndex = 0);
   // Reads a font file; throws std::runtime_error when it cannot be read.
   static std::shared_ptr<Font> fromFile(const std::string& path, int faceIndex = 0);
   ~Font();
+
+  // Lets go of the rendered glyphs (while nothing is shown); they are rendered again when needed.
+  void dropRenderedGlyphs();
 
   struct Impl;
   Impl& impl() { return *impl_; }
 
  private:
   explicit Font(std::unique_ptr<Impl> impl);
+  static std::shared_ptr<Font> fromImpl(std::unique_ptr<Impl> impl, int faceIndex);
   std::unique_ptr<Impl> impl_;
 };
 
@@ -57,6 +66,7 @@ struct TextLayout {
 class TextEngine {
  public:
   explicit TextEngine(std::shared_ptr<Font> font);
+  Font& font() const { return *font_; }
 
   // Ascent, descent and line advance for a size, in pixels.
   struct Metrics {

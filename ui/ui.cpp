@@ -26,8 +26,16 @@ constexpr float kRepaintMargin = 6;
 
 void Ui::resize(int width, int height, float scale) {
   scale_ = scale > 0 ? scale : 1;
-  pixmap_.resize(std::max(width, 0), std::max(height, 0));
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  pixmap_.resize(width_, height_);
   requestRedraw();
+}
+
+void Ui::releaseSurfaces() {
+  pixmap_ = Pixmap();
+  text_.font().dropRenderedGlyphs();
+  fullRepaint_ = true;
 }
 
 void Ui::setFont(std::shared_ptr<Font> font) {
@@ -102,8 +110,7 @@ void Ui::layoutTree() {
     tree_ = make<Stack>(std::move(layers));
   }
   FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_, this};
-  tree_->layout(context,
-                BoxConstraints::tight({pixmap_.width() / scale_, pixmap_.height() / scale_}));
+  tree_->layout(context, BoxConstraints::tight({width_ / scale_, height_ / scale_}));
   assignIdentities(*tree_);
   // The tree is new: what is under the pointer may have changed with it.
   interaction_.hovered.clear();
@@ -120,6 +127,10 @@ void Ui::layoutTree() {
 
 const Pixmap& Ui::renderFrame() {
   requested_ = false;
+  if (pixmap_.width() != width_ || pixmap_.height() != height_) {
+    pixmap_.resize(width_, height_);  // released while nothing was shown
+    fullRepaint_ = true;
+  }
   const bool full = fullRepaint_ || !tree_;
   const Rect damage = std::exchange(damage_, {});
   fullRepaint_ = false;
@@ -213,8 +224,8 @@ Rect Ui::tooltipRect(const Rect& anchor, const TextLayout& label) const {
   // Below the control, centred on it, kept inside the view; above it when there is no room.
   const float width = label.size.width / scale_ + 16;
   const float height = label.size.height / scale_ + 8;
-  const float viewWidth = pixmap_.width() / scale_;
-  const float viewHeight = pixmap_.height() / scale_;
+  const float viewWidth = width_ / scale_;
+  const float viewHeight = height_ / scale_;
   float x = anchor.x + (anchor.width - width) / 2;
   x = std::clamp(x, 4.0f, std::max(4.0f, viewWidth - width - 4));
   float y = anchor.bottom() + 4;
@@ -251,6 +262,13 @@ void Ui::paintTooltip(FrameContext& context, Canvas& canvas) {
 void Ui::pointerMove(Point device) {
   pointer_ = logical(device);
   updateHover();
+}
+
+void Ui::pointerCancel() {
+  if (const std::string pressed = std::exchange(interaction_.pressed, {}); !pressed.empty()) {
+    repaint(pressed);
+  }
+  pointerLeave();
 }
 
 void Ui::pointerLeave() {

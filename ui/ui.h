@@ -43,6 +43,10 @@ class Ui {
   // The view's size in device pixels and its scale (1 at 96 DPI); requests a frame.
   void resize(int width, int height, float scale);
 
+  // Lets go of the frame's pixels and the rendered glyphs while nothing is shown; the next frame
+  // is painted whole, into new pixels.
+  void releaseSurfaces();
+
   // Draws with another font from the next frame on (the system's fonts changed).
   void setFont(std::shared_ptr<Font> font);
 
@@ -68,6 +72,8 @@ class Ui {
   // frame (hover, press, focus, a tooltip), only the affected part is painted again.
   const Pixmap& renderFrame();
   const Pixmap& pixmap() const { return pixmap_; }
+  // The page's background colour, 0xAARRGGBB.
+  std::uint32_t background() const { return theme_.colors.surface.packed(); }
   // The part of the pixmap the last frame painted, in device pixels: what the view must present.
   RectI lastDamage() const { return lastDamage_; }
   // The tooltip showing in the last frame; empty when none.
@@ -78,6 +84,9 @@ class Ui {
   void pointerDown(Point device);
   void pointerUp(Point device);
   void pointerLeave();
+  // The press ended outside the view's control (the window lost the pointer's capture): the
+  // pressed control lets go without acting, and the pointer counts as gone.
+  void pointerCancel();
   // A wheel turn over the view, in logical pixels (positive scrolls down), at a device point.
   void wheel(Point device, float delta);
   // Returns whether the key was used.
@@ -113,6 +122,9 @@ class Ui {
   StartTimer startTimer_;
 
   Pixmap pixmap_;
+  // The view's size in device pixels; the pixmap has it except while its pixels are released.
+  int width_ = 0;
+  int height_ = 0;
   float scale_ = 1;
   bool requested_ = false;
   bool fullRepaint_ = true;

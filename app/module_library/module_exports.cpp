@@ -10,6 +10,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,9 @@ TALLOWIN_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* 
     return nullptr;
   }
   try {
-    auto font = ui::Font::fromBytes(
-        std::vector<std::uint8_t>(host->font_bytes, host->font_bytes + host->font_size),
-        host->font_face);
+    // The engine keeps the bytes (a mapped file) for as long as the module lives.
+    auto font = ui::Font::fromBorrowedBytes(
+        std::span<const std::uint8_t>(host->font_bytes, host->font_size), host->font_face);
     auto module = std::make_unique<TallowinModule>(*host, std::move(font));
     module->module.registerComponents();
     return module.release();
@@ -179,7 +180,7 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const 
                                                   size_t size, int32_t face) {
   return guarded("set font", false, [&] {
     module->module.ui().setFont(
-        ui::Font::fromBytes(std::vector<std::uint8_t>(bytes, bytes + size), face));
+        ui::Font::fromBorrowedBytes(std::span<const std::uint8_t>(bytes, size), face));
     settle(module);
     return true;
   });
@@ -212,8 +213,18 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleRender(TallowinModule* module, bool fo
     settle(module);
     const ui::RectI damage = ui.lastDamage();
     *frame = TallowinFrame{pixmap.data(), pixmap.width(), pixmap.height(), damage.x,
-                           damage.y,      damage.width,   damage.height};
+                           damage.y,      damage.width,   damage.height,   ui.background()};
     return true;
+  });
+}
+
+TALLOWIN_MODULE_EXPORT void TallowinModuleSetVisible(TallowinModule* module, bool visible) {
+  guarded("set visible", [&] {
+    // Hidden in the tray, the program keeps no pixels of its window nor rendered glyphs.
+    if (!visible) {
+      module->module.ui().releaseSurfaces();
+    }
+    settle(module);
   });
 }
 
@@ -233,6 +244,9 @@ TALLOWIN_MODULE_EXPORT void TallowinModulePointer(TallowinModule* module, int32_
         break;
       case TALLOWIN_POINTER_LEAVE:
         ui.pointerLeave();
+        break;
+      case TALLOWIN_POINTER_CANCEL:
+        ui.pointerCancel();
         break;
       default:
         break;

@@ -59,11 +59,13 @@ bool Engine::startView(int width, int height) {
   host_.wake_after = &Engine::hostWakeAfter;
   host_.schedule_frame = &Engine::hostScheduleFrame;
   host_.send_request = &Engine::hostSendRequest;
-  const std::optional<FontFile> font = loadUiFont();
+  std::optional<FontFile> font = loadUiFont();
   if (font) {
-    host_.font_bytes = font->bytes.data();
-    host_.font_size = font->bytes.size();
+    host_.font_bytes = font->bytes().data();
+    host_.font_size = font->bytes().size();
     host_.font_face = font->index;
+    // The module draws from these bytes for as long as it lives.
+    fonts_.push_back(std::move(font->data));
   }
   module_ = library_->exports().create(&host_);
   host_.font_bytes = nullptr;
@@ -136,6 +138,10 @@ void Engine::renderFrame(bool force) {
   force = force || std::exchange(forceQueued_, false);
   frameQueued_ = false;
   if (!module_ || !view_) {
+    return;
+  }
+  if (hidden_) {
+    forceQueued_ = true;  // the first frame after showing paints everything
     return;
   }
   TallowinFrame frame{};
@@ -231,6 +237,11 @@ bool Engine::handleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPA
     // The view's new size arrives with the parent's resize; its scale follows here.
     view_->refreshMetrics();
   }
+  // Shown or hidden by a call (not by a parent closing): while hidden, which is most of a tray
+  // program's life, nothing is painted and the pixels of the frame are let go.
+  if (message == WM_SHOWWINDOW && lparam == 0) {
+    setHidden(wparam == FALSE);
+  }
   // Components in the order they registered; a delegate added or removed meanwhile counts from
   // the next message.
   for (TallowinRegistrar* registrar : registrationOrder_) {
@@ -248,12 +259,34 @@ bool Engine::handleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPA
   return false;
 }
 
+void Engine::setHidden(bool hidden) {
+  if (hidden == hidden_) {
+    return;
+  }
+  hidden_ = hidden;
+  if (view_) {
+    if (hidden) {
+      view_->releasePresentation();
+    } else {
+      view_->refreshMetrics();
+    }
+  }
+  if (module_ && library_->exports().setVisible) {
+    library_->exports().setVisible(module_, !hidden);
+  }
+  if (!hidden) {
+    forceRedraw();
+  }
+}
+
 void Engine::reloadFonts() {
   if (!module_) {
     return;
   }
-  if (const std::optional<FontFile> font = loadUiFont()) {
-    library_->exports().setFont(module_, font->bytes.data(), font->bytes.size(), font->index);
+  if (std::optional<FontFile> font = loadUiFont()) {
+    // Every font given to the module stays: text laid out with an earlier one may still draw.
+    fonts_.push_back(font->data);
+    library_->exports().setFont(module_, font->bytes().data(), font->bytes().size(), font->index);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/src/module_library.h"
+#include "engine/src/system_font.h"
 #include "engine/src/task_window.h"
 #include "engine/src/view_window.h"
 #include "tallowin/component_api.h"
@@ -66,6 +67,8 @@ class Engine final : public ViewListener {
   bool handleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                              LRESULT* result);
   void reloadFonts();
+  // The main window was hidden or shown again.
+  void setHidden(bool hidden);
 
   // For components.
   HWND mainWindow() const { return view_ ? view_->mainWindow() : nullptr; }
@@ -108,6 +111,9 @@ class Engine final : public ViewListener {
   std::unique_ptr<ViewWindow> view_;
   TallowinHost host_{};
   TallowinModule* module_ = nullptr;
+  bool hidden_ = false;  // the main window is hidden: no frames
+  // The font files given to the module, kept until it is gone.
+  std::vector<std::shared_ptr<const FontBytes>> fonts_;
   bool started_ = false;
   std::atomic<bool> wakePending_{false};
   bool frameQueued_ = false;

@@ -68,6 +68,7 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::wstring& path) {
       find(library, TALLOWIN_MODULE_REPLY, e.reply) &&
       find(library, TALLOWIN_MODULE_EVENT, e.event) &&
       find(library, TALLOWIN_MODULE_DESTROY, e.destroy);
+  find(library, TALLOWIN_MODULE_SET_VISIBLE, e.setVisible);
   return complete ? std::move(module) : nullptr;
 }
 

@@ -23,6 +23,7 @@ struct ModuleExports {
   TallowinModuleReplyFn reply = nullptr;
   TallowinModuleEventFn event = nullptr;
   TallowinModuleDestroyFn destroy = nullptr;
+  TallowinModuleSetVisibleFn setVisible = nullptr;  // optional
 };
 
 // The loaded module file. Null from load() when the file cannot be loaded or lacks an export.

@@ -48,9 +48,19 @@ inline void deleteDc(HDC dc) {
   ::DeleteDC(dc);
 }
 
+inline void closeHandle(HANDLE handle) {
+  ::CloseHandle(handle);
+}
+
 using UniqueWindow = Unique<HWND, destroyWindow>;
+using UniqueHandle = Unique<HANDLE, closeHandle>;
 using UniqueLibrary = Unique<HMODULE, freeLibrary>;
 using UniqueFont = Unique<HFONT, deleteObject>;
 using UniqueDc = Unique<HDC, deleteDc>;
+
+// CreateFile answers INVALID_HANDLE_VALUE, not null, when it fails.
+inline UniqueHandle fileHandle(HANDLE handle) {
+  return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
 
 }  // namespace tallowin::engine

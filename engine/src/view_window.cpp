@@ -107,9 +107,18 @@ void ViewWindow::refreshMetrics() {
   }
 }
 
+void ViewWindow::releasePresentation() {
+  buffer_ = {};
+  bufferWidth_ = 0;
+  bufferHeight_ = 0;
+}
+
 void ViewWindow::present(const TallowinFrame& frame) {
   if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) {
     return;
+  }
+  if (frame.background != 0) {
+    background_ = frame.background;
   }
   RECT changed{frame.damage_x, frame.damage_y, frame.damage_x + frame.damage_width,
                frame.damage_y + frame.damage_height};
@@ -135,6 +144,25 @@ void ViewWindow::present(const TallowinFrame& frame) {
 void ViewWindow::paint() {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(window_.get(), &ps);
+  if (dc) {
+    // What no frame covers yet (the strip a growing window uncovers before its next frame, or
+    // everything right after showing) gets the page's background, never stale pixels.
+    RECT client{};
+    ::GetClientRect(window_.get(), &client);
+    const COLORREF color = background_ != 0 ? RGB((background_ >> 16) & 0xFF,
+                                                  (background_ >> 8) & 0xFF, background_ & 0xFF)
+                                            : ::GetSysColor(COLOR_WINDOW);
+    const HBRUSH brush = ::CreateSolidBrush(color);
+    const RECT right{std::min<LONG>(bufferWidth_, client.right), 0, client.right, client.bottom};
+    const RECT below{0, std::min<LONG>(bufferHeight_, client.bottom),
+                     std::min<LONG>(bufferWidth_, client.right), client.bottom};
+    for (const RECT& uncovered : {right, below}) {
+      if (uncovered.right > uncovered.left && uncovered.bottom > uncovered.top) {
+        ::FillRect(dc, &uncovered, brush);
+      }
+    }
+    ::DeleteObject(brush);
+  }
   if (dc && !buffer_.empty()) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -183,8 +211,17 @@ LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       pointer(TALLOWIN_POINTER_DOWN, lparam);
       return 0;
     case WM_LBUTTONUP:
+      releasing_ = true;
       ::ReleaseCapture();
+      releasing_ = false;
       pointer(TALLOWIN_POINTER_UP, lparam);
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Capture taken away mid-press (a menu, a dialog, another window): the pressed control
+      // lets go as when the pointer leaves, so nothing stays pressed or fires later.
+      if (!releasing_ && reinterpret_cast<HWND>(lparam) != window_.get()) {
+        listener_.onPointer(TALLOWIN_POINTER_CANCEL, 0, 0);
+      }
       return 0;
     case WM_MOUSEWHEEL: {
       POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};

@@ -42,6 +42,8 @@ class ViewWindow {
   void present(const TallowinFrame& frame);
   // Reads the size and DPI again and tells the listener when they changed.
   void refreshMetrics();
+  // Lets go of the presented pixels while the window is hidden; the next frame brings new ones.
+  void releasePresentation();
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -55,6 +57,9 @@ class ViewWindow {
   std::vector<std::uint32_t> buffer_;
   int bufferWidth_ = 0;
   int bufferHeight_ = 0;
+  std::uint32_t background_ = 0;
+  bool releasing_ = false;  // the view itself gives up the capture at the button's release  // the
+                            // last frame's page background; 0 before any
   int width_ = 0;
   int height_ = 0;
   float scale_ = 1;

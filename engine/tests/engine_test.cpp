@@ -11,6 +11,7 @@
 #include "engine/tests/test_module_log.h"
 #include "tallowin/component_api.h"
 #include "tallowin/engine_api.h"
+#include "tallowin/module_api.h"
 
 namespace {
 
@@ -229,6 +230,70 @@ TEST_F(EngineTest, ARequestThatEndsTheEngineRunsAfterTheModulesCallReturned) {
   EXPECT_EQ(host.controller, nullptr);
   EXPECT_EQ(::GetModuleHandleW(L"app.so"), nullptr);
   pumpFor(10);  // nothing queued for the module runs after its end
+}
+
+TEST_F(EngineTest, TheFontIsTheMappedFileNotACopy) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  EXPECT_TRUE(log.fontMapped);
+}
+
+TEST_F(EngineTest, AHiddenWindowDrawsNothingUntilItIsShownAgain) {
+  start();
+  ::ShowWindow(host.window, SW_SHOW);
+  ASSERT_TRUE(pumpUntil([&] { return log.renders > 0; }));
+  EXPECT_TRUE(log.visibility.empty());  // visible from the start
+
+  ::ShowWindow(host.window, SW_HIDE);
+  EXPECT_EQ(log.visibility, std::vector<bool>{false});
+  const int renders = log.renders;
+  ForceRedraw(host.controller);
+  pumpFor(10);
+  EXPECT_EQ(log.renders, renders);
+
+  ::ShowWindow(host.window, SW_SHOW);
+  EXPECT_EQ(log.visibility, (std::vector<bool>{false, true}));
+  ASSERT_TRUE(pumpUntil([&] { return log.renders > renders; }));
+  // The new frame reached the view.
+  ::MoveWindow(view, 0, 0, 320, 200, TRUE);
+  ::UpdateWindow(view);
+  HDC dc = ::GetDC(view);
+  EXPECT_EQ(::GetPixel(dc, 10, 10), RGB(0x2e, 0x7d, 0x32));
+  ::ReleaseDC(view, dc);
+}
+
+TEST_F(EngineTest, WhatAGrowingViewUncoversBeforeItsNextFrameShowsTheBackground) {
+  start();
+  ::ShowWindow(host.window, SW_SHOW);
+  ::MoveWindow(host.window, 0, 0, 600, 400, TRUE);
+  ::MoveWindow(view, 0, 0, 320, 200, TRUE);
+  ASSERT_TRUE(pumpUntil([&] { return log.renders > 0 && log.width == 320; }));
+  pumpFor(5);
+  // Painted at once, before the frame of the new size is drawn.
+  ::MoveWindow(view, 0, 0, 400, 260, FALSE);
+  ::InvalidateRect(view, nullptr, FALSE);
+  ::UpdateWindow(view);
+  HDC dc = ::GetDC(view);
+  EXPECT_EQ(::GetPixel(dc, 10, 10), RGB(0x2e, 0x7d, 0x32));
+  EXPECT_EQ(::GetPixel(dc, 360, 10), RGB(0xfa, 0xfa, 0xfa));
+  EXPECT_EQ(::GetPixel(dc, 10, 240), RGB(0xfa, 0xfa, 0xfa));
+  ::ReleaseDC(view, dc);
+}
+
+TEST_F(EngineTest, APressWhoseCaptureIsTakenAwayIsCancelled) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  ::SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  ASSERT_EQ(::GetCapture(), view);
+  ::SetCapture(host.window);  // a menu or another window takes the pointer
+  ::ReleaseCapture();
+  EXPECT_EQ(log.pointerKinds, (std::vector<int>{TALLOWIN_POINTER_DOWN, TALLOWIN_POINTER_CANCEL}));
+
+  // A press released in the view is no cancellation.
+  log.pointerKinds.clear();
+  ::SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  ::SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  EXPECT_EQ(log.pointerKinds, (std::vector<int>{TALLOWIN_POINTER_DOWN, TALLOWIN_POINTER_UP}));
 }
 
 TEST(EngineStart, AModuleThatCannotBeLoadedGivesNull) {

@@ -18,6 +18,7 @@ struct TallowinModule {
   TallowinHost host{};
   TestModuleLog* log = nullptr;
   int fontBytes = 0;
+  bool fontMapped = false;
   std::vector<std::uint32_t> pixels;
   int width = 0;
   int height = 0;
@@ -31,6 +32,10 @@ TEST_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host
   auto* module = new TallowinModule();
   module->host = *host;
   module->fontBytes = static_cast<int>(host->font_size);
+  MEMORY_BASIC_INFORMATION memory{};
+  module->fontMapped = host->font_bytes != nullptr &&
+                       ::VirtualQuery(host->font_bytes, &memory, sizeof memory) != 0 &&
+                       memory.Type == MEM_MAPPED;
   return module;
 }
 
@@ -43,6 +48,7 @@ TEST_MODULE_EXPORT bool TallowinModuleStart(TallowinModule* module, const char* 
   TestModuleLog& log = *module->log;
   log.started = true;
   log.fontBytes = module->fontBytes;
+  log.fontMapped = module->fontMapped;
   log.entry = entry;
   log.windowThread = ::GetCurrentThreadId();
   log.width = module->width;
@@ -115,12 +121,22 @@ TEST_MODULE_EXPORT bool TallowinModuleRender(TallowinModule* module, bool force,
   }
   ++module->log->renders;
   module->pixels.assign(static_cast<std::size_t>(module->width) * module->height, 0xff2e7d32);
-  *frame = TallowinFrame{module->pixels.data(), module->width, module->height, 0, 0,
-                         module->width,         module->height};
+  *frame = TallowinFrame{module->pixels.data(), module->width,  module->height, 0, 0,
+                         module->width,         module->height, 0xfffafafa};
   return true;
 }
 
-TEST_MODULE_EXPORT void TallowinModulePointer(TallowinModule*, int32_t, float, float) {}
+TEST_MODULE_EXPORT void TallowinModulePointer(TallowinModule* module, int32_t kind, float, float) {
+  if (module->log) {
+    module->log->pointerKinds.push_back(kind);
+  }
+}
+
+TEST_MODULE_EXPORT void TallowinModuleSetVisible(TallowinModule* module, bool visible) {
+  if (module->log) {
+    module->log->visibility.push_back(visible);
+  }
+}
 TEST_MODULE_EXPORT void TallowinModuleWheel(TallowinModule*, float, float, float) {}
 TEST_MODULE_EXPORT bool TallowinModuleKey(TallowinModule*, int32_t, bool) {
   return false;
@@ -150,6 +166,11 @@ TEST_MODULE_EXPORT void TallowinModuleDestroy(TallowinModule* module) {
   }
   if (module->log) {
     module->log->destroyed = true;
+  }
+  // The font's bytes are there to the end (reading them would fault otherwise).
+  if (const std::uint8_t* font = module->host.font_bytes; font && module->fontBytes > 0) {
+    volatile std::uint8_t touched = font[0] ^ font[module->fontBytes - 1];
+    (void)touched;
   }
   delete module;
 }

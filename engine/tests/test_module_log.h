@@ -26,4 +26,7 @@ struct TestModuleLog {
   int width = 0;
   int height = 0;
   float scale = 0;
+  bool fontMapped = false;        // the font's bytes are a mapped file, not a private copy
+  std::vector<bool> visibility;   // what TallowinModuleSetVisible was told, in order
+  std::vector<int> pointerKinds;  // TallowinPointerKind of each pointer call
 };

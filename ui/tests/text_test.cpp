@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_output.h"
+#include "ui/canvas.h"
 #include "ui/tests/test_font.h"
 
 namespace tallowin::ui {
@@ -102,9 +103,35 @@ TEST(Font, RejectsBytesThatAreNotAFontAndFacesThatDoNotExist) {
   };
   for (const Case& c : cases) {
     EXPECT_THROW(Font::fromBytes(c.bytes, c.face), std::invalid_argument) << c.name;
+    EXPECT_THROW(Font::fromBorrowedBytes(c.bytes, c.face), std::invalid_argument) << c.name;
   }
   EXPECT_NO_THROW(Font::fromBytes(real, 9));
   EXPECT_THROW(Font::fromFile(testFontPath() + ".missing"), std::runtime_error);
+}
+
+TEST(Font, BorrowedBytesDrawAsOwnedOnesAlsoAfterTheRenderedGlyphsAreDropped) {
+  const std::vector<std::uint8_t> bytes = fontBytes();
+  ASSERT_GT(bytes.size(), 1000u);
+  const auto draw = [](const std::shared_ptr<Font>& font) {
+    TextEngine text(font);
+    Pixmap pixmap(160, 40);
+    pixmap.clear(Color::rgb(0xffffff));
+    Canvas canvas(pixmap);
+    const TextStyle style{20};
+    text.draw(canvas, text.layout("議事録 Ag", style, 150), {4, 4}, style);
+    return pixmap;
+  };
+  const Pixmap owned = draw(Font::fromBytes(bytes));
+  const auto borrowed = Font::fromBorrowedBytes(bytes);
+  const Pixmap first = draw(borrowed);
+  borrowed->dropRenderedGlyphs();
+  const Pixmap again = draw(borrowed);
+  for (int y = 0; y < owned.height(); ++y) {
+    for (int x = 0; x < owned.width(); ++x) {
+      ASSERT_EQ(first.pixel(x, y), owned.pixel(x, y)) << x << "," << y;
+      ASSERT_EQ(again.pixel(x, y), owned.pixel(x, y)) << x << "," << y;
+    }
+  }
 }
 
 // ---- measuring -------------------------------------------------------------------------------

@@ -109,4 +109,38 @@ TEST_P(Interaction, TabMovesAVisibleFocusAndEnterActivates) {
       picturePath("ui_focus_" + std::to_string(static_cast<int>(scale() * 100)) + ".png")));
 }
 
+TEST_P(Interaction, APressCancelledByTheWindowLetsGoWithoutActing) {
+  ui.resize(static_cast<int>(480 * scale()), static_cast<int>(120 * scale()), scale());
+  ui.renderFrame();
+  ui.pointerDown(device(onFirst().x, onFirst().y));
+  EXPECT_EQ(ui.interaction().pressed.empty(), false);
+  ui.pointerCancel();
+  EXPECT_TRUE(ui.interaction().pressed.empty());
+  EXPECT_TRUE(ui.frameRequested());  // drawn released again
+  // The release that follows somewhere else acts on nothing.
+  ui.pointerUp(device(onFirst().x, onFirst().y));
+  EXPECT_EQ(added, 0);
+}
+
+TEST_P(Interaction, ReleasedSurfacesComeBackWholeAtTheNextFrame) {
+  ui.resize(static_cast<int>(480 * scale()), static_cast<int>(120 * scale()), scale());
+  ui.pointerMove(device(onFirst().x, onFirst().y));
+  const Pixmap before = ui.renderFrame();
+
+  ui.releaseSurfaces();
+  EXPECT_EQ(ui.pixmap().width(), 0);
+  // Only the hover changes meanwhile: still the whole frame is painted again, as it was.
+  ui.pointerMove(device(onFirst().x + 1, onFirst().y));
+  ui.renderFrame();
+  ASSERT_EQ(ui.pixmap().width(), before.width());
+  ASSERT_EQ(ui.pixmap().height(), before.height());
+  EXPECT_EQ(ui.lastDamage().width, before.width());
+  EXPECT_EQ(ui.lastDamage().height, before.height());
+  for (int y = 0; y < before.height(); y += 3) {
+    for (int x = 0; x < before.width(); x += 3) {
+      ASSERT_EQ(ui.pixmap().pixel(x, y), before.pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, Interaction, ::testing::Values(1.0f, 1.5f, 2.0f));

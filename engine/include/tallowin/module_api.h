@@ -29,8 +29,9 @@ typedef struct TallowinHost {
    * same id, exactly once (also when no such component exists). */
   void (*send_request)(void* context, uint64_t id, const char* component, const char* method,
                        const char* argument_json);
-  /* The bytes of the font file to draw with and the face within it (a collection's index); valid
-   * during TallowinModuleCreate only. No bytes when the system has no suitable face. */
+  /* The bytes of the font file to draw with and the face within it (a collection's index). They
+   * stay valid and unchanged until the module is destroyed, so the module may draw from them
+   * without a copy. No bytes when the system has no suitable face. */
   const uint8_t* font_bytes;
   size_t font_size;
   int32_t font_face;
@@ -44,13 +45,17 @@ typedef struct TallowinFrame {
   int32_t width;
   int32_t height;
   int32_t damage_x, damage_y, damage_width, damage_height;
+  /* The page's background (0xAARRGGBB), for parts of the view no frame covers yet; 0 for none. */
+  uint32_t background;
 } TallowinFrame;
 
 enum TallowinPointerKind {
   TALLOWIN_POINTER_MOVE = 0,
   TALLOWIN_POINTER_DOWN = 1,
   TALLOWIN_POINTER_UP = 2,
-  TALLOWIN_POINTER_LEAVE = 3
+  TALLOWIN_POINTER_LEAVE = 3,
+  /* The press ended without a release in the view (the capture was taken away). */
+  TALLOWIN_POINTER_CANCEL = 4
 };
 
 enum TallowinKey {
@@ -71,7 +76,8 @@ typedef bool (*TallowinModuleStartFn)(TallowinModule* module, const char* entry,
                                       const char* const* arguments);
 /* Runs what is due: posted work and timers. */
 typedef void (*TallowinModuleRunFn)(TallowinModule* module);
-/* The font the module draws with: the bytes of a font file (copied) and the face to use. */
+/* The font the module draws with: the bytes of a font file and the face to use. The bytes stay
+ * valid and unchanged until the module is destroyed. */
 typedef bool (*TallowinModuleSetFontFn)(TallowinModule* module, const uint8_t* bytes, size_t size,
                                         int32_t face);
 typedef void (*TallowinModuleResizeFn)(TallowinModule* module, int32_t width, int32_t height,
@@ -90,6 +96,9 @@ typedef void (*TallowinModuleReplyFn)(TallowinModule* module, uint64_t id, bool 
 /* A component's event. */
 typedef void (*TallowinModuleEventFn)(TallowinModule* module, const char* component,
                                       const char* event, const char* argument_json);
+/* Optional. The window was hidden (false) or shown again (true): while hidden the module may let
+ * go of its frame's pixels and other caches of drawing; no frame is asked for until it is shown. */
+typedef void (*TallowinModuleSetVisibleFn)(TallowinModule* module, bool visible);
 /* Ends the module: its screens, timers and work; nothing of it runs afterwards. */
 typedef void (*TallowinModuleDestroyFn)(TallowinModule* module);
 
@@ -107,6 +116,7 @@ typedef void (*TallowinModuleDestroyFn)(TallowinModule* module);
 #define TALLOWIN_MODULE_REPLY "TallowinModuleReply"
 #define TALLOWIN_MODULE_EVENT "TallowinModuleEvent"
 #define TALLOWIN_MODULE_DESTROY "TallowinModuleDestroy"
+#define TALLOWIN_MODULE_SET_VISIBLE "TallowinModuleSetVisible"
 
 #ifdef __cplusplus
 }
