@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures the installed program's idle cost under Wine against a minimal idle Win32 program in
 # the same run: CPU time and wake-ups (context switches of all its threads) over a minute, with
-# ten watched files polled every 10 seconds. Run after scripts/run.sh or the windows build and
-# `cmake --install build/windows --prefix build/install`.
+# ten watched files polled every 10 seconds, and memory: resident and private (anonymous) memory
+# of each, the program's both shown and hidden in the tray, beside a second baseline that also
+# loads the system libraries the program uses (the floor Wine's own libraries set). Run after
+# scripts/run.sh or the windows build and `cmake --install build/windows --prefix build/install`.
 #   scripts/measure-idle.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,10 +42,20 @@ sample() {
   echo "$ticks $switches"
 }
 
+# Resident and private (anonymous) memory in KiB of the Wine process whose command line names $1.
+memory() {
+  local pid
+  pid=$(pgrep -f "$1" | head -n 1)
+  echo "$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")" \
+    "$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup")"
+}
+
+# Prints "cpu_ticks switches rss_kb private_kb" over the idle time, memory at its end; with a
+# title, then also "rss_kb private_kb" after the window of that title was closed to the tray.
 measure() {
-  local exe=$1 name
+  local exe=$1 title=${2:-} name
   name=$(basename "$exe")
-  wine "$exe" >/dev/null 2>&1 </dev/null &
+  wine "$exe" ${3:-} >/dev/null 2>&1 </dev/null &
   sleep 20  # start-up is not idle time
   # The pointer rests away from the window, as an idle user's does (Wine polls the pointer for a
   # window that tracks it leaving, which would be counted here otherwise).
@@ -51,15 +63,33 @@ measure() {
   read -r t0 s0 < <(sample "$name")
   sleep "$seconds"
   read -r t1 s1 < <(sample "$name")
+  local shown hidden=""
+  shown=$(memory "$name")
+  if [ -n "$title" ]; then
+    local window
+    window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 >/dev/null 2>&1 || true
+    sleep 15
+    hidden=$(memory "$name")
+  fi
   pkill -f "$name" || true
   sleep 2
-  echo "$((t1 - t0)) $((s1 - s0))"
+  echo "$((t1 - t0)) $((s1 - s0)) $shown $hidden"
 }
 
-read -r baseTicks baseSwitches < <(measure "$baseline")
-read -r appTicks appSwitches < <(measure "$program")
+read -r baseTicks baseSwitches baseRss basePrivate < <(measure "$baseline")
+read -r _ _ floorRss floorPrivate < <(measure "$baseline" "" --system-libraries)
+read -r appTicks appSwitches appRss appPrivate hiddenRss hiddenPrivate < <(measure "$program" tallowin)
 hz=$(getconf CLK_TCK)
 echo "over ${seconds}s: idle baseline cpu $((baseTicks * 1000 / hz)) ms, ${baseSwitches} wake-ups;" \
   "tallowin cpu $((appTicks * 1000 / hz)) ms, ${appSwitches} wake-ups"
 awk -v a="$appSwitches" -v b="$baseSwitches" -v at="$appTicks" -v bt="$baseTicks" 'BEGIN {
   printf "ratios: wake-ups %.2f, cpu %s\n", (b ? a / b : 0), (bt ? sprintf("%.2f", at / bt) : "n/a (baseline 0 ticks)") }'
+echo "memory (KiB, resident / private): idle baseline ${baseRss} / ${basePrivate};" \
+  "with the system libraries ${floorRss} / ${floorPrivate};" \
+  "tallowin shown ${appRss} / ${appPrivate}, hidden in the tray ${hiddenRss} / ${hiddenPrivate}"
+awk -v hp="$hiddenPrivate" -v sp="$appPrivate" -v bp="$basePrivate" -v fp="$floorPrivate" 'BEGIN {
+  printf "private memory ratios: hidden %.2f, shown %.2f against the baseline; hidden %.2f, shown %.2f against the baseline with the system libraries\n", hp / bp, sp / bp, hp / fp, sp / fp }'
+if [ -d build/install ]; then
+  echo "installed folder: $(du -sk build/install | cut -f1) KiB"
+fi

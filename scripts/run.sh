@@ -14,7 +14,7 @@ tallowin_install_packages
 echo "== build"
 mkdir -p build
 { cmake --preset windows && cmake --build --preset windows &&
-  cmake --install build/windows --prefix build/install; } >build/run-build.log 2>&1 || {
+  cmake --install build/windows --prefix build/install --strip; } >build/run-build.log 2>&1 || {
   tail -n 60 build/run-build.log
   echo "the build failed; its log is build/run-build.log"
   exit 1
