@@ -19,6 +19,10 @@ if(MINGW)
   # libgcc, libstdc++ and winpthread are linked statically: no MinGW runtime DLL beside the
   # program.
   target_link_options(tallowin_options INTERFACE -static -static-libgcc -static-libstdc++)
+  # Sections aligned to whole pages in the file, as in the memory image: Wine can then map the
+  # program and its libraries from their files (shared, clean pages) instead of copying each
+  # into private memory.
+  target_link_options(tallowin_options INTERFACE -Wl,--file-alignment,4096)
 endif()
 
 if(TALLOWIN_SANITIZE)

@@ -66,10 +66,16 @@ measure() {
   local shown hidden=""
   shown=$(memory "$name")
   if [ -n "$title" ]; then
-    local window
+    # Closed as a user does: a click on the header's title (nothing there reacts), then Alt+F4.
+    local window x y
     window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
-    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 >/dev/null 2>&1 || true
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    x=$((X + 100)) y=$((Y + 32))
+    xdotool mousemove "$x" "$y" click 1 sleep 0.5 key alt+F4 mousemove 1599 899 >/dev/null 2>&1 || true
     sleep 15
+    if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then
+      echo "the window of $title did not close to the tray" >&2
+    fi
     hidden=$(memory "$name")
   fi
   pkill -f "$name" || true

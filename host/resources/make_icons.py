@@ -2,7 +2,7 @@
 """Draws the Tallowin icon (a light document page with a folded corner and a blue check badge)
 and writes it as the program's icon and as the tray's icon file.
 
-  host/resources/tallowin.ico                one 48x48 PNG image (RGB with a transparent key colour)
+  host/resources/tallowin.ico                one 48x48 PNG image (RGB with an alpha channel)
   windows/runner/resources/app_icon.ico      16, 24, 32 and 48 pixel images (32-bit with alpha)
 
 Run from anywhere: python3 host/resources/make_icons.py. Standard library only.
@@ -134,19 +134,15 @@ def png_chunk(kind, data):
             struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
 
-KEY = (0xFF, 0x00, 0xFF)  # transparent colour of the RGB image; not used by the artwork
-
-
-def png_rgb_with_key(rows):
-    """PNG colour type 2 (RGB); pixels under half coverage take the key colour, which the tRNS
-    chunk marks transparent."""
+def png_rgba(rows):
+    """PNG colour type 6 (RGB with straight alpha, 8 bits each). An RGB image with a transparent
+    key colour is not read alike everywhere: Wine shows the key colour and swaps red and blue."""
     size = len(rows)
     raw = b""
     for row in rows:
-        raw += b"\x00" + b"".join(bytes(KEY if a < 128 else (r, g, b)) for r, g, b, a in row)
+        raw += b"\x00" + b"".join(bytes(pixel) for pixel in row)
     return (b"\x89PNG\r\n\x1a\n" +
-            png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)) +
-            png_chunk(b"tRNS", struct.pack(">HHH", *KEY)) +
+            png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
             png_chunk(b"IDAT", zlib.compress(raw, 9)) +
             png_chunk(b"IEND", b""))
 
@@ -188,7 +184,7 @@ def write(path, data):
 
 def main():
     renders = {size: render(size) for size in (16, 24, 32, 48)}
-    write(os.path.join(HERE, "tallowin.ico"), ico([(48, 24, png_rgb_with_key(renders[48]))]))
+    write(os.path.join(HERE, "tallowin.ico"), ico([(48, 32, png_rgba(renders[48]))]))
     write(os.path.join(ROOT, "windows", "runner", "resources", "app_icon.ico"),
           ico([(size, 32, dib_bgra(renders[size])) for size in (16, 24, 32, 48)]))
 

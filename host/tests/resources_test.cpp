@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -89,7 +90,7 @@ TEST_F(ResourcesTest, IconGroup101HoldsOne48PixelPngImage) {
   EXPECT_EQ("IHDR", image.substr(12, 4));
   EXPECT_EQ(48u, BigEndian32(image.data() + 16));
   EXPECT_EQ(48u, BigEndian32(image.data() + 20));
-  EXPECT_EQ(2, image[25]) << "colour type: RGB";
+  EXPECT_EQ(6, image[25]) << "colour type: RGB with alpha";
 
   const HICON icon = static_cast<HICON>(
       ::LoadImageW(module_.get(), MAKEINTRESOURCEW(101), IMAGE_ICON, 48, 48, LR_DEFAULTCOLOR));
@@ -97,6 +98,49 @@ TEST_F(ResourcesTest, IconGroup101HoldsOne48PixelPngImage) {
   if (icon != nullptr) {
     ::DestroyIcon(icon);
   }
+}
+
+// Whether two colours differ by at most a few steps in each channel.
+bool Near(COLORREF a, COLORREF b) {
+  const auto close = [](int x, int y) { return std::abs(x - y) <= 6; };
+  return close(GetRValue(a), GetRValue(b)) && close(GetGValue(a), GetGValue(b)) &&
+         close(GetBValue(a), GetBValue(b));
+}
+
+TEST_F(ResourcesTest, TheWindowIconShowsItsRealColours) {
+  ASSERT_NE(nullptr, module_);
+  const HICON icon = static_cast<HICON>(
+      ::LoadImageW(module_.get(), MAKEINTRESOURCEW(101), IMAGE_ICON, 48, 48, LR_DEFAULTCOLOR));
+  ASSERT_NE(nullptr, icon);
+  // Drawn over grey, as the system draws it in a title bar or the task switcher.
+  const HDC screen = ::GetDC(nullptr);
+  const HDC dc = ::CreateCompatibleDC(screen);
+  const HBITMAP canvas = ::CreateCompatibleBitmap(screen, 48, 48);
+  ::ReleaseDC(nullptr, screen);
+  const HGDIOBJ previous = ::SelectObject(dc, canvas);
+  const RECT all{0, 0, 48, 48};
+  const HBRUSH grey = ::CreateSolidBrush(RGB(0x80, 0x80, 0x80));
+  ::FillRect(dc, &all, grey);
+  ::DeleteObject(grey);
+  ASSERT_TRUE(::DrawIconEx(dc, 0, 0, icon, 48, 48, 0, nullptr, DI_NORMAL));
+  struct Spot {
+    const char* what;
+    int x, y;
+    COLORREF colour;
+  };
+  const Spot spots[] = {{"outside the page", 2, 2, RGB(0x80, 0x80, 0x80)},
+                        {"the page", 13, 12, RGB(0xF7, 0xF9, 0xFC)},
+                        {"the blue badge", 24, 31, RGB(0x3F, 0x6F, 0xD8)}};
+  for (const Spot& spot : spots) {
+    const COLORREF seen = ::GetPixel(dc, spot.x, spot.y);
+    EXPECT_TRUE(Near(seen, spot.colour))
+        << spot.what << ": " << std::hex << GetRValue(seen) << " " << GetGValue(seen) << " "
+        << GetBValue(seen);
+  }
+  ::SelectObject(dc, previous);
+  ::DeleteObject(canvas);
+  ::DeleteDC(dc);
+  ::DestroyIcon(icon);
 }
 
 TEST(TrayIconFile, HoldsEachTraySizeAsItsOwnImage) {
