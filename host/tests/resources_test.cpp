@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -133,9 +133,8 @@ TEST_F(ResourcesTest, TheWindowIconShowsItsRealColours) {
                         {"the blue badge", 24, 31, RGB(0x3F, 0x6F, 0xD8)}};
   for (const Spot& spot : spots) {
     const COLORREF seen = ::GetPixel(dc, spot.x, spot.y);
-    EXPECT_TRUE(Near(seen, spot.colour))
-        << spot.what << ": " << std::hex << GetRValue(seen) << " " << GetGValue(seen) << " "
-        << GetBValue(seen);
+    EXPECT_TRUE(Near(seen, spot.colour)) << spot.what << ": " << std::hex << GetRValue(seen) << " "
+                                         << GetGValue(seen) << " " << GetBValue(seen);
   }
   ::SelectObject(dc, previous);
   ::DeleteObject(canvas);
