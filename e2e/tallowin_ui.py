@@ -230,8 +230,18 @@ def choose_from_tray(desktop, label):
     icon = wait_for("the tray icon", lambda: tray_icon(desktop), 20)
     desktop.click(*icon, button=3)
     menu = wait_for("the tray menu", lambda: popup_menus(desktop), 10)[0]
-    time.sleep(0.3)
-    bands = menu_rows(desktop.screenshot(), menu)
+    # A busy machine may show the menu's window before all of its rows are drawn.
+    seen = []
+
+    def all_rows_drawn():
+        seen[:] = menu_rows(desktop.screenshot(), menu)
+        return len(seen) == len(TRAY_ENTRIES)
+
+    try:
+        wait_for("the tray menu's rows", all_rows_drawn, 5, step=0.3)
+    except TestFailure:
+        pass  # reported below, with what was seen
+    bands = seen
     check(len(bands) == len(TRAY_ENTRIES),
           f"the tray menu shows {len(bands)} labelled rows, expected {len(TRAY_ENTRIES)}")
     y0, y1 = bands[TRAY_ENTRIES.index(label)]

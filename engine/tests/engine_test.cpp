@@ -113,6 +113,11 @@ class EngineTest : public ::testing::Test {
     ::SetParent(view, host.window);
   }
   void TearDown() override {
+    // The test component answers the module's first two requests from threads of its own: they
+    // are let finish first, so none is still starting while the test program ends.
+    if (host.controller && log.started) {
+      pumpUntil([&] { return log.replies.size() >= 2; }, 200);
+    }
     if (host.controller) {
       DestroyViewController(std::exchange(host.controller, nullptr));
     }
