@@ -139,6 +139,8 @@ def hand_over(ctx):
     check(len(mains) == 1, f"{len(mains)} main windows after the second start: {mains}")
     wait_for("the window's pixels on the screen",
              lambda: not ui.unflushed(d.screenshot(), window), 10)
+    wait_for("the application's frame in the window",
+             lambda: ui.header_drawn(d.screenshot(), window), 10)
     client = ui.find_client(d.screenshot(), window)
     icons = wait_for("the tray icon", lambda: ui.tray_icons(d), 10)
     check(len(icons) == 1, f"the notification area shows {len(icons)} icons, expected 1")
@@ -176,6 +178,8 @@ class Context:
                           60, step=0.02)
         wait_for("the window's pixels on the screen",
                  lambda: not ui.unflushed(self.desktop.screenshot(), window), 10)
+        wait_for("the application's frame in the window",
+                 lambda: ui.header_drawn(self.desktop.screenshot(), window), 10)
         return window, ui.find_client(self.desktop.screenshot(), window)
 
     def settled(self, bound=30):

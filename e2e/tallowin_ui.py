@@ -71,6 +71,14 @@ def unflushed(image, window):
     return all(p == (0, 0, 0) for p in samples)
 
 
+def header_drawn(image, window):
+    """Whether the application's first frame is on the screen: the header's colour shows in the
+    middle of the window (before it, the view shows only the page's background)."""
+    x0, y0, x1, y1 = window.box
+    mid = (x0 + x1) // 2
+    return any(image.at(mid, y) == HEADER for y in range(y0, y1))
+
+
 def find_client(image, window):
     """The header is a band of HEADER colour HEADER_HEIGHT rows high at the top of the client area;
     the client area's bottom is where the window's frame begins."""
