@@ -68,6 +68,10 @@ if configure_and_build windows; then
   echo "== tests: windows (Wine)"
   if tallowin_start_xvfb; then
     tallowin_fresh_wine_prefix "$PWD/build/windows/wine-prefix"
+    # Wine's desktop process ends a few seconds after the last window is gone; started again by a
+    # test, it would hold that test's output open to the end of the run (ctest then times the
+    # test out). A hidden window, started here with no one's output, keeps it up throughout.
+    wine build/windows/engine/bench/idle_baseline.exe --hidden >/dev/null 2>&1 </dev/null &
     ctest --preset windows --parallel 2 2>&1 | tee build/windows-tests.log |
       grep -vE '^ +Start|Test +#.*Passed'
     count_ctest build/windows-tests.log

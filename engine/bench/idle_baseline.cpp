@@ -36,7 +36,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   ::RegisterClassW(&windowClass);
   HWND window = ::CreateWindowW(L"IdleBaseline", L"idle baseline", WS_OVERLAPPEDWINDOW, 10, 10,
                                 1280, 720, nullptr, nullptr, instance, nullptr);
-  ::ShowWindow(window, SW_SHOWNORMAL);
+  // --hidden: a window nobody sees, which keeps Wine's desktop process up through a test run.
+  const bool hidden = commandLine != nullptr && ::wcsstr(commandLine, L"--hidden") != nullptr;
+  if (!hidden) {
+    ::ShowWindow(window, SW_SHOWNORMAL);
+  }
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0)) {
     ::TranslateMessage(&message);

@@ -313,14 +313,3 @@ TEST(EngineStart, DpiForMonitorAnswersTheScreensDpi) {
   EXPECT_EQ(DpiForMonitor(primary), 96u);
   EXPECT_EQ(DpiForMonitor(nullptr), 96u);
 }
-
-// The test program ends right after its tests: a test whose assertions had all passed was seen,
-// under load in a full run, to leave its process hanging in Wine's exit (the library unloading
-// that follows main) until ctest's time-out. Ending here keeps what was tested and reports it.
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  std::fflush(nullptr);
-  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(result));
-  return result;
-}
