@@ -96,23 +96,8 @@ struct PassBench {
   std::shared_ptr<HomeState> home;
 };
 
-// One whole check pass on the real loop, with the program's own query threads: each query on a
-// worker with its 4-second limit, the settings document built and encoded at the end (written to
-// memory; the disk write is measured by BM_Save below). CPU time is the whole process's.
-void BM_CheckPass(benchmark::State& state) {
-  PassBench bench(systemFileSystem());
-  for (const auto& path : filesOnDisk(state.range(0))) {
-    bench.watch(path);
-  }
-  for (auto _ : state) {
-    bench.runPass();
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_CheckPass)->Apply(overFileCounts);
-
-// Status calls that answer at once with the same values: what a pass costs beyond the calls.
-class InstantFiles : public FileSystem {
+// A file system of status calls only: everything else does nothing.
+class StatusOnlyFiles : public FileSystem {
  public:
   std::string_view separator() const override { return "/"; }
   std::optional<std::string> environmentVariable(const std::string&) const override { return {}; }
@@ -125,12 +110,10 @@ class InstantFiles : public FileSystem {
   void replaceFile(const std::string&, const std::string&) override {}
   void copyFile(const std::string&, const std::string&) override {}
   std::unique_ptr<FileLock> lockExclusive(const std::string&) override { return nullptr; }
-  FileStatus queryStatus(const std::string&) override { return {DateTime(1'000'000, false), 5}; }
 };
 
-// The pass's own cost: BM_CheckPass with status calls that cost nothing.
-void BM_CheckPassOverhead(benchmark::State& state) {
-  InstantFiles files;
+// Passes over N files on disk through `files`' status calls, one pass per iteration.
+void passesOver(benchmark::State& state, FileSystem& files) {
   PassBench bench(files);
   for (const auto& path : filesOnDisk(state.range(0))) {
     bench.watch(path);
@@ -140,10 +123,30 @@ void BM_CheckPassOverhead(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// One whole check pass on the real loop, with the program's own query threads: each query on a
+// worker with its 4-second limit, the settings document built and encoded at the end (written to
+// memory; the disk write is measured by BM_Save below). CPU time is the whole process's.
+void BM_CheckPass(benchmark::State& state) {
+  passesOver(state, systemFileSystem());
+}
+BENCHMARK(BM_CheckPass)->Apply(overFileCounts);
+
+// Status calls that answer at once with the same values: what a pass costs beyond the calls.
+class InstantFiles : public StatusOnlyFiles {
+ public:
+  FileStatus queryStatus(const std::string&) override { return {DateTime(1'000'000, false), 5}; }
+};
+
+// The pass's own cost: BM_CheckPass with status calls that cost nothing.
+void BM_CheckPassOverhead(benchmark::State& state) {
+  InstantFiles files;
+  passesOver(state, files);
+}
 BENCHMARK(BM_CheckPassOverhead)->Apply(overFileCounts);
 
 // Status calls that never return for paths under "/dead/": a share whose server is gone.
-class HangingShare : public FileSystem {
+class HangingShare : public StatusOnlyFiles {
  public:
   void hang() {
     std::lock_guard lock(mutex_);
@@ -155,17 +158,6 @@ class HangingShare : public FileSystem {
     changed_.notify_all();
   }
 
-  std::string_view separator() const override { return "/"; }
-  std::optional<std::string> environmentVariable(const std::string&) const override { return {}; }
-  std::optional<std::string> applicationDataFolder() const override { return {}; }
-  void createDirectories(const std::string&) override {}
-  bool fileExists(const std::string&) override { return false; }
-  std::optional<FileStamp> fileStamp(const std::string&) override { return {}; }
-  std::string readFile(const std::string&) override { return {}; }
-  void writeFileFlushed(const std::string&, std::string_view) override {}
-  void replaceFile(const std::string&, const std::string&) override {}
-  void copyFile(const std::string&, const std::string&) override {}
-  std::unique_ptr<FileLock> lockExclusive(const std::string&) override { return nullptr; }
   FileStatus queryStatus(const std::string& path) override {
     if (path.starts_with("/dead/")) {
       std::unique_lock lock(mutex_);

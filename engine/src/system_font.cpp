@@ -182,7 +182,6 @@ std::optional<FontFile> load(HDC dc, const wchar_t* face) {
     const DWORD size = collection ? collectionSize : ::GetFontData(dc, 0, 0, nullptr, 0);
     if (size != GDI_ERROR && size > 0) {
       std::shared_ptr<const FontBytes> data = mappedFileOf(face, size);
-      const bool mapped = data != nullptr;
       if (!data) {
         std::vector<std::uint8_t> bytes = fontData(dc, collection ? kCollectionTag : 0, 0, size);
         if (!bytes.empty()) {
@@ -191,7 +190,7 @@ std::optional<FontFile> load(HDC dc, const wchar_t* face) {
       }
       if (data) {
         const int index = collection ? faceIndexInCollection(dc, data->bytes()) : 0;
-        file = FontFile{face, std::move(data), index, mapped};
+        file = FontFile{face, std::move(data), index};
       }
     }
   }

@@ -24,8 +24,6 @@ struct FontFile {
   int index = 0;
 
   std::span<const std::uint8_t> bytes() const { return data->bytes(); }
-  // Whether the bytes are the mapped file rather than a copy.
-  bool mapped = false;
 };
 
 // The first installed of Yu Gothic UI, Meiryo UI, Meiryo, MS Gothic and Noto Sans CJK JP.
