@@ -3,14 +3,38 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include "shared/display_dpi.h"
 #include "shared/unique_handles.h"
 
 namespace tallowin::components {
 
 namespace {
 
-// The window property that records that the shell holds the icon.
+// The window properties that record that the shell holds the icon, and the side of its image.
 constexpr wchar_t kIconShownProperty[] = L"Tallowin.ShellIconShown";
+constexpr wchar_t kIconSideProperty[] = L"Tallowin.ShellIconSide";
+
+// The width of an icon's image in pixels; 0 when it cannot be read.
+int IconSide(HICON icon) {
+  ICONINFO info{};
+  if (icon == nullptr || !::GetIconInfo(icon, &info)) {
+    return 0;
+  }
+  const UniqueGdiObject colour(info.hbmColor);
+  const UniqueGdiObject mask(info.hbmMask);
+  BITMAP bitmap{};
+  if (colour ? ::GetObjectW(colour.get(), sizeof(bitmap), &bitmap) == 0
+             : !mask || ::GetObjectW(mask.get(), sizeof(bitmap), &bitmap) == 0) {
+    return 0;
+  }
+  return bitmap.bmWidth;
+}
+
+// Records the side of the image the shell was given.
+void RecordSide(HWND owner, HICON image) {
+  ::SetPropW(owner, kIconSideProperty,
+             reinterpret_cast<HANDLE>(static_cast<INT_PTR>(IconSide(image))));
+}
 
 // Records the shell's answer on the window and passes it on.
 bool Record(HWND owner, bool shown) {
@@ -28,10 +52,17 @@ constexpr WORD kProgramIconResource = 101;
 // The program's own icon: the executable's, else the system's application icon.
 class DefaultIcon {
  public:
-  DefaultIcon()
-      : loaded_(static_cast<HICON>(::LoadImageW(
-            ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON,
-            ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0))) {}
+  // At the size the notification area shows now.
+  DefaultIcon() {
+    const int side = SmallIconSide(TaskbarDpi());
+    loaded_.reset(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                                  MAKEINTRESOURCEW(kProgramIconResource),
+                                                  IMAGE_ICON, side, side, 0)));
+    if (!loaded_) {
+      loaded_.reset(static_cast<HICON>(
+          ::CopyImage(::LoadIconW(nullptr, IDI_APPLICATION), IMAGE_ICON, side, side, 0)));
+    }
+  }
 
   HICON get() const { return loaded_ ? loaded_.get() : ::LoadIconW(nullptr, IDI_APPLICATION); }
 
@@ -45,6 +76,7 @@ bool AddShellIcon(NOTIFYICONDATAW data, HICON image) {
   if (!::Shell_NotifyIconW(NIM_ADD, &data)) {
     return false;
   }
+  RecordSide(data.hWnd, image);
   data.uVersion = NOTIFYICON_VERSION_4;
   ::Shell_NotifyIconW(NIM_SETVERSION, &data);
   return true;
@@ -71,7 +103,16 @@ bool PutShellIcon(HWND owner, HICON image) {
   NOTIFYICONDATAW data = ShellIconData(owner);
   data.uFlags |= NIF_ICON;
   data.hIcon = image;
-  return Record(owner, ::Shell_NotifyIconW(NIM_MODIFY, &data) || AddShellIcon(data, image));
+  if (::Shell_NotifyIconW(NIM_MODIFY, &data)) {
+    RecordSide(owner, image);
+    return Record(owner, true);
+  }
+  return Record(owner, AddShellIcon(data, image));
+}
+
+bool PutDefaultShellIcon(HWND owner) {
+  const DefaultIcon image;
+  return PutShellIcon(owner, image.get());
 }
 
 bool EnsureShellIcon(HWND owner) {
@@ -94,10 +135,15 @@ void RemoveShellIcon(HWND owner) {
   data.uFlags = 0;
   ::Shell_NotifyIconW(NIM_DELETE, &data);
   Record(owner, false);
+  ::RemovePropW(owner, kIconSideProperty);
 }
 
 bool ShellIconShown(HWND owner) {
   return ::GetPropW(owner, kIconShownProperty) != nullptr;
+}
+
+int ShellIconSide(HWND owner) {
+  return static_cast<int>(reinterpret_cast<INT_PTR>(::GetPropW(owner, kIconSideProperty)));
 }
 
 std::optional<IconEvent> DecodeIconEvent(UINT message, WPARAM wparam, LPARAM lparam) {

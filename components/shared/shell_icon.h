@@ -24,6 +24,9 @@ bool PutShellIcon(HWND owner, HICON image);
 // Makes sure the icon is there; one added here gets the program's own icon as its image.
 bool EnsureShellIcon(HWND owner);
 
+// Shows the icon with the program's own image at the notification area's current size.
+bool PutDefaultShellIcon(HWND owner);
+
 // Changes the icon that EnsureShellIcon made sure of (a balloon, for instance).
 bool ModifyShellIcon(const NOTIFYICONDATAW& data);
 
@@ -33,6 +36,9 @@ void RemoveShellIcon(HWND owner);
 // the icon, cleared when it refused it or the icon was removed. Kept on the window itself, so the
 // window component (another library) can tell whether a hidden window could be reached again.
 bool ShellIconShown(HWND owner);
+
+// The side in pixels of the image the shell was last given for the icon; 0 when none.
+int ShellIconSide(HWND owner);
 
 // A NOTIFYICONDATAW naming the shared icon, with only its callback message set.
 NOTIFYICONDATAW ShellIconData(HWND owner);

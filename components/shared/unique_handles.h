@@ -25,6 +25,7 @@ using UniqueIcon = UniqueHandle<HICON, &::DestroyIcon>;
 using UniqueMenu = UniqueHandle<HMENU, &::DestroyMenu>;
 using UniqueLibrary = UniqueHandle<HMODULE, &::FreeLibrary>;
 using UniqueFile = UniqueHandle<HANDLE, &::CloseHandle>;
+using UniqueGdiObject = UniqueHandle<HGDIOBJ, &::DeleteObject>;
 
 }  // namespace tallowin::components
 

@@ -6,9 +6,11 @@
 #include <shellapi.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "shared/display_dpi.h"
 #include "shared/shell_icon.h"
 #include "support/fake_engine_session.h"
 #include "support/icon_file.h"
@@ -350,6 +352,51 @@ TEST_F(TrayComponentTest, AMissingIconFileStillGetsTheMenuAndAnIconThatComesBack
   EXPECT_TRUE(ShellHasIcon(window_));
   SendIconEvent(window_, WM_CONTEXTMENU);
   EXPECT_EQ(1u, shown_.size());
+}
+
+// The DPI the tests below give the notification area.
+UINT g_taskbar_dpi = kStandardDpi;
+
+TEST_F(TrayComponentTest, TheIconFollowsTheNotificationAreasScale) {
+  ReplaceTaskbarDpiForTests([] { return g_taskbar_dpi; });
+  const std::unique_ptr<void, void (*)(void*)> restore(
+      &g_taskbar_dpi, [](void*) { ReplaceTaskbarDpiForTests(nullptr); });
+  const TemporaryFolder assets(std::filesystem::path(ExecutableFolder()) / "data" /
+                               ("dpi-assets-" + std::to_string(::GetCurrentProcessId())));
+  WriteIconFile(assets.path() / "tray.ico");
+  ::FakeEngineSetAssetFolder(assets.path().wstring().c_str());
+
+  // Windows' small-icon sizes; the scales of 100 %, 125 %, 150 % and 200 %.
+  const struct {
+    UINT dpi;
+    int side;
+  } scales[] = {{144, 24}, {120, 20}, {192, 32}, {96, 16}};
+
+  // The program's own image while no file was set, then the file's.
+  for (const bool with_file : {false, true}) {
+    SCOPED_TRACE(with_file ? "image from a file" : "the program's image");
+    g_taskbar_dpi = kStandardDpi;
+    ASSERT_EQ(Reply::Success(nullptr),
+              engine_.Request(tray_, "setContextMenu", Menu({Entry(1, "open")})));
+    if (with_file) {
+      ASSERT_EQ(Reply::Success(nullptr),
+                engine_.Request(tray_, "setIcon", IconRequest("tray.ico")));
+    }
+    for (const auto& scale : scales) {
+      SCOPED_TRACE(scale.dpi);
+      EXPECT_EQ(scale.side, SmallIconSide(scale.dpi));
+      g_taskbar_dpi = scale.dpi;
+      ::SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(scale.dpi, scale.dpi), 0);
+      EXPECT_EQ(scale.side, ShellIconSide(window_));
+    }
+    // A shell that restarts after a change of scale gets the image at the new size.
+    g_taskbar_dpi = 120;
+    NOTIFYICONDATAW data = ShellIconData(window_);
+    ::Shell_NotifyIconW(NIM_DELETE, &data);
+    ::SendMessageW(window_, TaskbarCreatedMessage(), 0, 0);
+    EXPECT_TRUE(ShellHasIcon(window_));
+    EXPECT_EQ(20, ShellIconSide(window_));
+  }
 }
 
 }  // namespace

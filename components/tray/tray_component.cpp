@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "shared/display_dpi.h"
 #include "shared/json_fields.h"
 #include "shared/shell_icon.h"
 #include "shared/wide_text.h"
@@ -26,10 +27,8 @@ Outcome TrayComponent::SetIcon(const nlohmann::json& argument) {
   if (asset_folder == nullptr) {
     return Outcome::Error("icon_not_found", "the engine has no asset folder");
   }
-  const std::wstring file = IconFilePath(ExecutableFolder(), asset_folder, WideFromUtf8(*path));
-  UniqueIcon image(static_cast<HICON>(
-      ::LoadImageW(nullptr, file.c_str(), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-                   ::GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE)));
+  std::wstring file = IconFilePath(ExecutableFolder(), asset_folder, WideFromUtf8(*path));
+  UniqueIcon image = LoadIconFile(file, SmallIconSide(TaskbarDpi()));
   if (!image) {
     return Outcome::Error("icon_not_found", "no icon at " + *path);
   }
@@ -41,6 +40,7 @@ Outcome TrayComponent::SetIcon(const nlohmann::json& argument) {
   // shell announces itself.
   const bool taken = PutShellIcon(owner, image.get());
   state_->image = std::move(image);
+  state_->image_file = std::move(file);
   state_->icon_owner = owner;
   if (!taken) {
     return Outcome::Error("refused", "the shell did not take the icon");
@@ -84,10 +84,24 @@ bool TrayComponent::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
   }
   if (message == TaskbarCreatedMessage()) {
     if (state_->icon_owner != nullptr) {
+      FitImageToTaskbar();
       if (state_->image) {
         PutShellIcon(state_->icon_owner, state_->image.get());
       } else {
         EnsureShellIcon(state_->icon_owner);
+      }
+    }
+    return false;
+  }
+  // The notification area's scale may have changed: a new DPI for the window's monitor, a new
+  // display layout, or a new scale for all (announced as a setting).
+  if (message == WM_DPICHANGED || message == WM_DISPLAYCHANGE || message == WM_SETTINGCHANGE) {
+    if (state_->icon_owner != nullptr && ShellIconShown(state_->icon_owner) &&
+        FitImageToTaskbar()) {
+      if (state_->image) {
+        PutShellIcon(state_->icon_owner, state_->image.get());
+      } else {
+        PutDefaultShellIcon(state_->icon_owner);
       }
     }
     return false;
@@ -125,6 +139,28 @@ bool TrayComponent::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
     OpenMenu(state_, window, event->anchor);
   }
   return true;
+}
+
+bool TrayComponent::FitImageToTaskbar() {
+  const int side = SmallIconSide(TaskbarDpi());
+  if (!state_->image) {
+    // The program's own image, which the shell icon is given at its current size.
+    return ShellIconSide(state_->icon_owner) != side;
+  }
+  if (ShellIconSide(state_->icon_owner) == side) {
+    return false;
+  }
+  // Read again from its file: the file's own image for that size where it has one, rather than
+  // a stretched copy of the old one.
+  if (UniqueIcon image = LoadIconFile(state_->image_file, side)) {
+    state_->image = std::move(image);
+  }
+  return true;
+}
+
+UniqueIcon TrayComponent::LoadIconFile(const std::wstring& file, int side) {
+  return UniqueIcon(static_cast<HICON>(
+      ::LoadImageW(nullptr, file.c_str(), IMAGE_ICON, side, side, LR_LOADFROMFILE)));
 }
 
 void TrayComponent::End() {

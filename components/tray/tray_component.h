@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "shared/component_glue.h"
 #include "shared/unique_handles.h"
@@ -36,12 +37,18 @@ class TrayComponent : public ComponentBase {
     RegistrarHandle registrar = nullptr;
     MenuPopup popup;
     UniqueIcon image;
+    // Where the image came from, read again when the notification area's scale changes.
+    std::wstring image_file;
     std::shared_ptr<const ContextMenu> menu;
     // The window owning the icon, once this component put it up.
     HWND icon_owner = nullptr;
     bool ended = false;
   };
 
+  // Reloads the image at the notification area's current icon size when the shell was given
+  // another size; true when the shell should be given the image again.
+  bool FitImageToTaskbar();
+  static UniqueIcon LoadIconFile(const std::wstring& file, int side);
   static void OpenMenu(std::shared_ptr<State> state, HWND owner, POINT at);
   void SendMouseEvent(const char* event, const char* button) const;
 

@@ -103,6 +103,10 @@ unsigned DpiForMonitor(HMONITOR monitor) {
   return tallowin::engine::dpiForMonitor(monitor);
 }
 
+void ReplaceWindowDpiForTests(unsigned (*dpi)(HWND window)) {
+  tallowin::engine::replaceWindowDpiForTests(dpi);
+}
+
 void ResyncOutputStreams(void) {
   // The C streams were reopened on the new console; the C++ streams follow them again.
   std::fflush(stdout);

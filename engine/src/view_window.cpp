@@ -50,7 +50,18 @@ unsigned dpiForMonitor(HMONITOR monitor) {
   return screenDpi();
 }
 
+namespace {
+unsigned (*windowDpiForTests)(HWND) = nullptr;
+}  // namespace
+
+void replaceWindowDpiForTests(unsigned (*dpi)(HWND window)) {
+  windowDpiForTests = dpi;
+}
+
 unsigned dpiForWindow(HWND window) {
+  if (windowDpiForTests) {
+    return windowDpiForTests(window);
+  }
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   static const auto getDpiForWindow =
       systemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");

@@ -68,6 +68,7 @@ class ViewWindow {
 
 // The DPI of the window's monitor (the system's when it cannot tell).
 unsigned dpiForWindow(HWND window);
+void replaceWindowDpiForTests(unsigned (*dpi)(HWND window));
 unsigned dpiForMonitor(HMONITOR monitor);
 
 }  // namespace tallowin::engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -141,6 +142,35 @@ TEST_F(EngineTest, TheModuleStartsFromTheLoopWithItsArgumentsAndAFont) {
   EXPECT_EQ(log.width, 320);
   EXPECT_EQ(log.height, 200);
   EXPECT_FLOAT_EQ(log.scale, 1.0f);
+}
+
+// The DPI the tests below give a window: `adoptedDpi` once it lives under the host's window, the
+// system's for the engine's own hidden window before that.
+unsigned adoptedDpi = 96;
+HWND adoptingHost = nullptr;
+unsigned dpiByParent(HWND window) {
+  return ::GetAncestor(window, GA_ROOT) == adoptingHost ? adoptedDpi : DpiForMonitor(nullptr);
+}
+
+TEST_F(EngineTest, TheScaleIsReadAgainAfterAdoptionAndOnEveryDpiChange) {
+  adoptingHost = host.window;
+  adoptedDpi = 120;  // the host's window on a monitor at 125 %
+  ReplaceWindowDpiForTests(&dpiByParent);
+  const std::unique_ptr<void, void (*)(void*)> restore(
+      &adoptedDpi, [](void*) { ReplaceWindowDpiForTests(nullptr); });
+  start();  // made under the engine's own window, then adopted by the host's
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  EXPECT_FLOAT_EQ(log.scale, static_cast<float>(DpiForMonitor(nullptr)) / 96);
+
+  // The host tells the view it was adopted.
+  ::SendMessageW(view, WM_DPICHANGED_AFTERPARENT, 0, 0);
+  EXPECT_FLOAT_EQ(log.scale, 1.25f);
+  // Moved to other monitors: the top-level window hears of it and the view follows.
+  for (const unsigned dpi : {144u, 120u, 192u}) {
+    adoptedDpi = dpi;
+    ::SendMessageW(host.window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0);
+    EXPECT_FLOAT_EQ(log.scale, static_cast<float>(dpi) / 96) << dpi;
+  }
 }
 
 TEST_F(EngineTest, RequestsGetOneReplyEachAndEventsReachTheModule) {
@@ -310,6 +340,10 @@ TEST(EngineStart, AModuleThatCannotBeLoadedGivesNull) {
 
 TEST(EngineStart, DpiForMonitorAnswersTheScreensDpi) {
   const HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  EXPECT_EQ(DpiForMonitor(primary), 96u);
-  EXPECT_EQ(DpiForMonitor(nullptr), 96u);
+  // One DPI for every monitor under Wine: the screen's.
+  const HDC screen = ::GetDC(nullptr);
+  const auto screenDpi = static_cast<unsigned>(::GetDeviceCaps(screen, LOGPIXELSX));
+  ::ReleaseDC(nullptr, screen);
+  EXPECT_EQ(DpiForMonitor(primary), screenDpi);
+  EXPECT_EQ(DpiForMonitor(nullptr), screenDpi);
 }

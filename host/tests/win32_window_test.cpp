@@ -47,6 +47,16 @@ HWND MakeChild(HWND parent, RECT rect) {
                            ::GetModuleHandleW(nullptr), nullptr);
 }
 
+// Counts the DPI-changed-after-parent notes a window gets, by taking over its procedure.
+int g_dpi_notes = 0;
+WNDPROC g_static_procedure = nullptr;
+LRESULT CALLBACK CountingDpiNotes(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DPICHANGED_AFTERPARENT) {
+    ++g_dpi_notes;
+  }
+  return ::CallWindowProcW(g_static_procedure, window, message, wparam, lparam);
+}
+
 bool QuitMessagePending() {
   MSG message;
   return ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
@@ -156,10 +166,17 @@ TEST_F(Win32WindowTest, FailingAfterCreateFailsOpenAndKeepsTheWindowUntilDestroy
 TEST_F(Win32WindowTest, AttachedContentFillsTheClientAreaOnSizeChanges) {
   Win32Window window;
   ASSERT_TRUE(window.Open(L"content", {10, 10}, {400, 300}));
-  const HWND content = MakeChild(window.own_window(), {1, 2, 30, 40});
+  // Made elsewhere, as the view is made under the engine's own window.
+  const HWND content = MakeChild(HWND_MESSAGE, {1, 2, 30, 40});
+  g_static_procedure = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(content, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingDpiNotes)));
+  g_dpi_notes = 0;
   window.AttachContent(content);
   EXPECT_EQ(content, window.content_window());
+  EXPECT_EQ(window.own_window(), ::GetParent(content));
   EXPECT_EQ(window.ClientArea(), ChildRect(content));
+  // Adopted from a window that may be at another DPI: the content reads its scale again.
+  EXPECT_EQ(1, g_dpi_notes);
 
   ::SetWindowPos(window.own_window(), nullptr, 0, 0, 520, 410, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_EQ(window.ClientArea(), ChildRect(content));

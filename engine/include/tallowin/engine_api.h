@@ -85,6 +85,10 @@ TALLOWIN_ENGINE_API void DestroyEngine(EngineHandle engine);
 
 TALLOWIN_ENGINE_API unsigned DpiForMonitor(HMONITOR monitor);
 
+/* Lets tests stand in for the DPI Windows gives a window (its monitor's, under per-monitor
+   awareness); null restores Windows' answer. */
+TALLOWIN_ENGINE_API void ReplaceWindowDpiForTests(unsigned (*dpi)(HWND window));
+
 /* Makes the engine's own output follow standard streams that were reopened on a new console. */
 TALLOWIN_ENGINE_API void ResyncOutputStreams(void);
 
