@@ -71,6 +71,8 @@ measure() {
     window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
     x=$((X + 100)) y=$((Y + 32))
+    # The program's two frame buffers (the module's and the view's) of the window's size.
+    echo "$((WIDTH * HEIGHT * 4 * 2 / 1024))" >"$frames_file"
     xdotool mousemove "$x" "$y" click 1 sleep 0.5 key alt+F4 mousemove 1599 899 >/dev/null 2>&1 || true
     sleep 15
     if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then
@@ -83,9 +85,12 @@ measure() {
   echo "$((t1 - t0)) $((s1 - s0)) $shown $hidden"
 }
 
+frames_file=$(mktemp)
 read -r baseTicks baseSwitches baseRss basePrivate < <(measure "$baseline")
 read -r _ _ floorRss floorPrivate < <(measure "$baseline" "" --system-libraries)
 read -r appTicks appSwitches appRss appPrivate hiddenRss hiddenPrivate < <(measure "$program" tallowin)
+frames=$(cat "$frames_file")
+rm -f "$frames_file"
 hz=$(getconf CLK_TCK)
 echo "over ${seconds}s: idle baseline cpu $((baseTicks * 1000 / hz)) ms, ${baseSwitches} wake-ups;" \
   "tallowin cpu $((appTicks * 1000 / hz)) ms, ${appSwitches} wake-ups"
@@ -96,6 +101,8 @@ echo "memory (KiB, resident / private): idle baseline ${baseRss} / ${basePrivate
   "tallowin shown ${appRss} / ${appPrivate}, hidden in the tray ${hiddenRss} / ${hiddenPrivate}"
 awk -v hp="$hiddenPrivate" -v sp="$appPrivate" -v bp="$basePrivate" -v fp="$floorPrivate" 'BEGIN {
   printf "private memory ratios: hidden %.2f, shown %.2f against the baseline; hidden %.2f, shown %.2f against the baseline with the system libraries\n", hp / bp, sp / bp, hp / fp, sp / fp }'
+awk -v sp="$appPrivate" -v bp="$basePrivate" -v fp="$floorPrivate" -v f="$frames" 'BEGIN {
+  printf "shown, less its two frame buffers (%d KiB): %.2f against the baseline, %.2f against the baseline with the system libraries\n", f, (sp - f) / bp, (sp - f) / fp }'
 if [ -d build/install ]; then
   echo "installed folder: $(du -sk build/install | cut -f1) KiB"
 fi

@@ -33,7 +33,10 @@ using namespace tallowin::app;
 
 namespace {
 
-constexpr std::chrono::milliseconds kIdleThreadLife{30000};
+// Worker threads end this long after their last job: shorter than the shortest poll interval, so
+// between passes, which is nearly all of the program's life, no idle thread holds its stack.
+// Starting a few threads per pass costs far less than keeping them.
+constexpr std::chrono::milliseconds kIdleThreadLife{2000};
 
 }  // namespace
 

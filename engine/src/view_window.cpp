@@ -119,7 +119,8 @@ void ViewWindow::refreshMetrics() {
 }
 
 void ViewWindow::releasePresentation() {
-  buffer_ = {};
+  // Swapped out rather than cleared: a cleared vector keeps its storage.
+  std::vector<std::uint32_t>().swap(buffer_);
   bufferWidth_ = 0;
   bufferHeight_ = 0;
 }

@@ -36,6 +36,20 @@ void pumpFor(int rounds) {
   pumpUntil([] { return false; }, rounds);
 }
 
+// The process's committed private memory, as Windows accounts it.
+std::size_t committedPrivateBytes() {
+  std::size_t total = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  for (auto* address = static_cast<const char*>(nullptr);
+       ::VirtualQuery(address, &region, sizeof(region)) == sizeof(region);
+       address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+      total += region.RegionSize;
+    }
+  }
+  return total;
+}
+
 // A top-level window that offers its messages to the engine first, as the host's does.
 class HostWindow {
  public:
@@ -279,8 +293,18 @@ TEST_F(EngineTest, AHiddenWindowDrawsNothingUntilItIsShownAgain) {
   ASSERT_TRUE(pumpUntil([&] { return log.renders > 0; }));
   EXPECT_TRUE(log.visibility.empty());  // visible from the start
 
+  // A large window's frame, whose pixels the view lets go of when hidden.
+  constexpr int kWide = 1600, kHigh = 1000;
+  const int shownRenders = log.renders;
+  ::MoveWindow(view, 0, 0, kWide, kHigh, TRUE);
+  ASSERT_TRUE(pumpUntil([&] { return log.renders > shownRenders; }));
+  ::UpdateWindow(view);
+  const std::size_t shownBytes = committedPrivateBytes();
+
   ::ShowWindow(host.window, SW_HIDE);
   EXPECT_EQ(log.visibility, std::vector<bool>{false});
+  EXPECT_GE(shownBytes - std::min(shownBytes, committedPrivateBytes()),
+            std::size_t{kWide} * kHigh * 4);
   const int renders = log.renders;
   ForceRedraw(host.controller);
   pumpFor(10);
