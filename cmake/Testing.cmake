@@ -30,12 +30,13 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
       ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
 endif()
 
-# tallowin_add_test(NAME SOURCES src... [LIBS lib...])
-# One test executable; ctest lists each of its test cases (through Wine for Windows builds).
+# tallowin_add_test(NAME SOURCES src... [LIBS lib...] [PROPERTIES name value...])
+# One test executable; ctest lists each of its test cases (through Wine for Windows builds), with
+# the properties given besides its time limit.
 function(tallowin_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock tallowin_options)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()

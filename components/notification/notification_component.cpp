@@ -2,20 +2,76 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+
+#include "notification/app_identity.h"
 #include "notification/balloon.h"
+#include "notification/toast_xml.h"
 #include "shared/json_fields.h"
 #include "shared/shell_icon.h"
 #include "shared/wide_text.h"
 
 namespace tallowin::components {
 
+NotificationComponent::NotificationComponent(RegistrarHandle registrar)
+    : ComponentBase(registrar), clicks_(std::make_shared<ToastClicks>(registrar)) {}
+
 Outcome NotificationComponent::Setup(const nlohmann::json& argument) {
-  // Balloons need no start-menu shortcut, so the shortcut policy asks nothing of us.
-  if (!StringField(argument, "appName") || !StringField(argument, "shortcutPolicy")) {
+  const auto app_name = StringField(argument, "appName");
+  const auto shortcut_policy = StringField(argument, "shortcutPolicy");
+  if (!app_name || !shortcut_policy) {
     return Outcome::BadArgument("setup takes appName and shortcutPolicy texts");
   }
-  set_up_ = true;
-  return Outcome::Success(true);
+  // Done once: a second call answers as the first did.
+  if (!set_up_) {
+    // Balloons need nothing set up, so set-up succeeds with or without toasts.
+    SetUpToasts(*app_name, *shortcut_policy);
+    set_up_ = true;
+  }
+  return Outcome::Success(*set_up_);
+}
+
+bool NotificationComponent::SetUpToasts(const std::string& app_name,
+                                        const std::string& shortcut_policy) {
+  // Windows files the program's windows and notifications under its identity either way.
+  SetProcessAppId();
+  const std::weak_ptr<ToastClicks> clicks = clicks_;
+  auto channel = ToastChannel::Open(kAppUserModelId, [clicks](const std::string& identity) {
+    if (const auto alive = clicks.lock()) {
+      alive->FromToast(identity);
+    }
+  });
+  if (!channel) {
+    return false;
+  }
+  // A program without a package shows toasts only through a Start-menu shortcut that carries its
+  // identity, named as the toasts' sender. "requireCreate" makes or repairs it; otherwise one
+  // must already be right.
+  const std::wstring exe = ExecutablePath();
+  const auto shortcut = StartMenuShortcutPath(WideFromUtf8(app_name));
+  if (exe.empty() || !shortcut) {
+    return false;
+  }
+  const bool shortcut_right =
+      shortcut_policy == "requireCreate" ? EnsureShortcut(*shortcut, exe) : [&] {
+        const auto facts = ReadShortcut(*shortcut);
+        return facts && facts->app_id == kAppUserModelId;
+      }();
+  if (!shortcut_right || !RegisterActivatorServer(exe)) {
+    return false;
+  }
+  auto activator =
+      ToastActivator::Register(kToastActivatorClsid, [clicks](const std::wstring& argument) {
+        if (const auto alive = clicks.lock()) {
+          alive->FromActivator(argument);
+        }
+      });
+  if (!activator) {
+    return false;
+  }
+  toasts_ = std::move(channel);
+  activator_ = std::move(activator);
+  return true;
 }
 
 Outcome NotificationComponent::Show(const nlohmann::json& argument) {
@@ -26,19 +82,37 @@ Outcome NotificationComponent::Show(const nlohmann::json& argument) {
   if (!id || !title || !body || !silent) {
     return Outcome::BadArgument("show takes id, title and body texts and a silent flag");
   }
-  if (!set_up_) {
+  if (!set_up_.value_or(false)) {
     return Outcome::Error("not_set_up", "setup has not succeeded");
   }
+  if (!toasts_) {
+    return ShowBalloon(*id, *title, *body, *silent);
+  }
+  const std::wstring xml =
+      ToastXml(WideFromUtf8(*id), WideFromUtf8(*title), WideFromUtf8(*body), *silent);
+  // Known before it shows: a click may come at once.
+  clicks_->Remember(*id);
+  if (const HRESULT error = toasts_->Show(*id, xml); FAILED(error)) {
+    char text[80];
+    std::snprintf(text, sizeof text, "the toast was not shown (error 0x%08lX)",
+                  static_cast<unsigned long>(error));
+    return Outcome::Error("refused", text);
+  }
+  return Outcome::Success();
+}
+
+Outcome NotificationComponent::ShowBalloon(const std::string& id, const std::string& title,
+                                           const std::string& body, bool silent) {
   const HWND owner = ::RegistrarMainWindow(registrar());
   if (owner == nullptr) {
     return Outcome::Error("refused", "there is no main window to carry the icon");
   }
   if (!EnsureShellIcon(owner) ||
-      !ModifyShellIcon(BalloonData(owner, WideFromUtf8(*title), WideFromUtf8(*body), *silent))) {
+      !ModifyShellIcon(BalloonData(owner, WideFromUtf8(title), WideFromUtf8(body), silent))) {
     return Outcome::Error("refused", "the shell did not take the notification");
   }
   icon_owner_ = owner;
-  last_shown_id_ = *id;
+  last_shown_id_ = id;
   return Outcome::Success();
 }
 
@@ -69,6 +143,13 @@ bool NotificationComponent::HandleMessage(HWND window, UINT message, WPARAM wpar
 }
 
 void NotificationComponent::End() {
+  // The toasts' clicks end with the program: they are taken from the notification centre.
+  clicks_->Stop();
+  activator_.reset();
+  if (toasts_) {
+    toasts_->Close();
+    toasts_.reset();
+  }
   if (icon_owner_ != nullptr) {
     RemoveShellIcon(icon_owner_);
     icon_owner_ = nullptr;

@@ -1,20 +1,25 @@
-// Notifications as balloons on the program's notification-area icon.
+// Notifications as toasts where Windows has them (Windows 10 and 11), else as balloons on the
+// program's notification-area icon; the choice is made once, at set-up.
 #ifndef TALLOWIN_COMPONENTS_NOTIFICATION_NOTIFICATION_COMPONENT_H
 #define TALLOWIN_COMPONENTS_NOTIFICATION_NOTIFICATION_COMPONENT_H
 
 #include <windows.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "notification/toast_activator.h"
+#include "notification/toast_channel.h"
+#include "notification/toast_clicks.h"
 #include "shared/component_glue.h"
 
 namespace tallowin::components {
 
 class NotificationComponent : public ComponentBase {
  public:
-  using ComponentBase::ComponentBase;
+  explicit NotificationComponent(RegistrarHandle registrar);
 
   Outcome Setup(const nlohmann::json& argument);
   Outcome Show(const nlohmann::json& argument);
@@ -28,7 +33,16 @@ class NotificationComponent : public ComponentBase {
   void End();
 
  private:
-  bool set_up_ = false;
+  // Sets up toasts for the program's identity; false where they cannot work here.
+  bool SetUpToasts(const std::string& app_name, const std::string& shortcut_policy);
+  Outcome ShowBalloon(const std::string& id, const std::string& title, const std::string& body,
+                      bool silent);
+
+  std::optional<bool> set_up_;
+  std::shared_ptr<ToastClicks> clicks_;
+  // Both set when notifications are toasts.
+  std::unique_ptr<ToastChannel> toasts_;
+  std::unique_ptr<ToastActivator> activator_;
   // The window whose icon carries the balloons, once one was shown.
   HWND icon_owner_ = nullptr;
   // Balloons replace each other, so a click is on the one shown last.

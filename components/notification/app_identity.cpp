@@ -1,0 +1,202 @@
+#include "notification/app_identity.h"
+
+#include <objbase.h>
+#include <propkey.h>
+#include <propsys.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <array>
+#include <cwctype>
+
+#include "notification/winrt_runtime.h"
+
+namespace tallowin::components {
+
+namespace {
+
+// The class the notification centre starts or calls for a click on one of the program's toasts.
+constexpr PROPERTYKEY kToastActivatorKey = {
+    {0x9f4c2855, 0x9f79, 0x4b39, {0xa8, 0xd0, 0xe1, 0xd4, 0x2d, 0xe1, 0xd5, 0xf3}}, 26};
+
+constexpr std::size_t kLongestShortcutName = 200;
+
+// A PROPVARIANT that clears itself.
+struct PropValue {
+  PROPVARIANT value;
+  PropValue() { ::PropVariantInit(&value); }
+  ~PropValue() { ::PropVariantClear(&value); }
+  PropValue(const PropValue&) = delete;
+  PropValue& operator=(const PropValue&) = delete;
+};
+
+std::wstring ClsidText(const CLSID& clsid) {
+  std::array<wchar_t, 40> text{};
+  ::StringFromGUID2(clsid, text.data(), static_cast<int>(text.size()));
+  return text.data();
+}
+
+bool SameText(std::wstring_view a, std::wstring_view b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool IsDeviceName(std::wstring_view name) {
+  // The part before the first dot counts: "NUL.txt" is the device too.
+  std::wstring stem(name.substr(0, name.find(L'.')));
+  while (!stem.empty() && stem.back() == L' ') {
+    stem.pop_back();
+  }
+  std::transform(stem.begin(), stem.end(), stem.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+    if (stem == device) {
+      return true;
+    }
+  }
+  return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) &&
+         stem[3] >= L'0' && stem[3] <= L'9';
+}
+
+}  // namespace
+
+bool SetProcessAppId() {
+  return SUCCEEDED(::SetCurrentProcessExplicitAppUserModelID(kAppUserModelId));
+}
+
+bool IsShortcutName(std::wstring_view name) {
+  if (name.empty() || name.size() > kLongestShortcutName || name.back() == L'.' ||
+      name.back() == L' ' || name.front() == L' ') {
+    return false;
+  }
+  const bool forbidden = std::any_of(name.begin(), name.end(), [](wchar_t c) {
+    return c < 0x20 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos;
+  });
+  return !forbidden && !IsDeviceName(name);
+}
+
+std::optional<std::wstring> StartMenuShortcutPath(std::wstring_view name) {
+  if (!IsShortcutName(name)) {
+    return std::nullopt;
+  }
+  PWSTR folder = nullptr;
+  if (FAILED(::SHGetKnownFolderPath(FOLDERID_Programs, KF_FLAG_CREATE, nullptr, &folder))) {
+    ::CoTaskMemFree(folder);
+    return std::nullopt;
+  }
+  std::wstring path = folder;
+  ::CoTaskMemFree(folder);
+  path += L'\\';
+  path += name;
+  path += L".lnk";
+  return path;
+}
+
+std::optional<ShortcutFacts> ReadShortcut(const std::wstring& path) {
+  ComRef<IShellLinkW> link;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.put_void()))) {
+    return std::nullopt;
+  }
+  const auto file = link.As<IPersistFile>(IID_IPersistFile);
+  if (!file || FAILED(file->Load(path.c_str(), STGM_READ))) {
+    return std::nullopt;
+  }
+  ShortcutFacts facts;
+  std::array<wchar_t, MAX_PATH + 1> target{};
+  if (SUCCEEDED(
+          link->GetPath(target.data(), static_cast<int>(target.size()), nullptr, SLGP_RAWPATH))) {
+    facts.target = target.data();
+  }
+  if (const auto store = link.As<IPropertyStore>(IID_IPropertyStore)) {
+    PropValue id;
+    if (SUCCEEDED(store->GetValue(PKEY_AppUserModel_ID, &id.value)) && id.value.vt == VT_LPWSTR &&
+        id.value.pwszVal != nullptr) {
+      facts.app_id = id.value.pwszVal;
+    }
+    PropValue activator;
+    if (SUCCEEDED(store->GetValue(kToastActivatorKey, &activator.value)) &&
+        activator.value.vt == VT_CLSID && activator.value.puuid != nullptr) {
+      facts.activator = *activator.value.puuid;
+    }
+  }
+  return facts;
+}
+
+bool EnsureShortcut(const std::wstring& path, const std::wstring& target) {
+  if (const auto facts = ReadShortcut(path)) {
+    if (SameText(facts->target, target) && facts->app_id == kAppUserModelId && facts->activator &&
+        IsEqualCLSID(*facts->activator, kToastActivatorClsid)) {
+      return true;
+    }
+  }
+  ComRef<IShellLinkW> link;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.put_void()))) {
+    return false;
+  }
+  const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
+  const auto store = link.As<IPropertyStore>(IID_IPropertyStore);
+  const auto file = link.As<IPersistFile>(IID_IPersistFile);
+  if (!store || !file || FAILED(link->SetPath(target.c_str())) ||
+      FAILED(link->SetWorkingDirectory(folder.c_str())) ||
+      FAILED(link->SetDescription(L"Tallowin"))) {
+    return false;
+  }
+  // The values are copied by SetValue: they may point at this function's own memory.
+  PROPVARIANT id{};
+  id.vt = VT_LPWSTR;
+  id.pwszVal = const_cast<wchar_t*>(kAppUserModelId);
+  CLSID activator_clsid = kToastActivatorClsid;
+  PROPVARIANT activator{};
+  activator.vt = VT_CLSID;
+  activator.puuid = &activator_clsid;
+  // The properties are committed before the shortcut is saved, or the file goes without them.
+  return SUCCEEDED(store->SetValue(PKEY_AppUserModel_ID, id)) &&
+         SUCCEEDED(store->SetValue(kToastActivatorKey, activator)) && SUCCEEDED(store->Commit()) &&
+         SUCCEEDED(file->Save(path.c_str(), TRUE));
+}
+
+bool RegisterActivatorServer(const std::wstring& exe) {
+  const std::wstring key_path =
+      L"Software\\Classes\\CLSID\\" + ClsidText(kToastActivatorClsid) + L"\\LocalServer32";
+  // Quoted: the path may hold spaces.
+  const std::wstring command = L"\"" + exe + L"\"";
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, key_path.c_str(), 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  std::array<wchar_t, 1024> current{};
+  DWORD size = static_cast<DWORD>(current.size() * sizeof(wchar_t) - sizeof(wchar_t));
+  DWORD type = 0;
+  bool done = ::RegQueryValueExW(key, nullptr, nullptr, &type,
+                                 reinterpret_cast<BYTE*>(current.data()), &size) == ERROR_SUCCESS &&
+              type == REG_SZ && command == current.data();
+  if (!done) {
+    done = ::RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                            static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
+  }
+  ::RegCloseKey(key);
+  return done;
+}
+
+std::wstring ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) {
+      return {};
+    }
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace tallowin::components
