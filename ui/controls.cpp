@@ -40,7 +40,7 @@ Semantics Switch::semantics() const {
   if (displayOnly_) {
     return {};
   }
-  return {Role::Switch, {}, interactive(), on_};
+  return {Role::Switch, label_, interactive(), on_};
 }
 
 void Switch::activate() {

@@ -12,8 +12,9 @@ namespace tallowin::ui {
 // An on/off switch: a pill-shaped track with a round handle, the primary colour when on.
 class Switch final : public Widget {
  public:
-  Switch(bool on, std::function<void(bool)> onChanged)
-      : on_(on), onChanged_(std::move(onChanged)) {}
+  // `label` names what the switch turns on and off, for screen readers.
+  Switch(bool on, std::function<void(bool)> onChanged, std::string label = {})
+      : on_(on), onChanged_(std::move(onChanged)), label_(std::move(label)) {}
   // A switch that only shows a value for a control around it (a switch list entry).
   explicit Switch(bool on) : on_(on), displayOnly_(true) {}
 
@@ -27,6 +28,7 @@ class Switch final : public Widget {
   bool on_;
   bool displayOnly_ = false;
   std::function<void(bool)> onChanged_;
+  std::string label_;
 };
 
 // A round button showing one icon (the header's gear, a list entry's delete button).

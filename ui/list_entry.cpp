@@ -22,7 +22,9 @@ WidgetPtr ListEntry::build(const FrameContext& context) {
   column.mainAlignment = MainAxisAlignment::Center;
   column.spacing = 2;
   std::vector<WidgetPtr> lines{make<Text>(title_, title, 1)};
-  if (!subtitle_.empty()) {
+  if (subtitleWidget_) {
+    lines.push_back(subtitleWidget_);
+  } else if (!subtitle_.empty()) {
     lines.push_back(make<Text>(subtitle_, subtitle, subtitleLines_));
   }
 

@@ -19,6 +19,13 @@ class ListEntry final : public Composite {
         subtitle_(std::move(subtitle)),
         subtitleLines_(subtitleLines),
         trailing_(std::move(trailing)) {}
+  // The same with a subtitle of the caller's making under the title.
+  ListEntry(WidgetPtr leading, std::string title, WidgetPtr subtitle, WidgetPtr trailing)
+      : leading_(std::move(leading)),
+        title_(std::move(title)),
+        subtitleLines_(0),
+        subtitleWidget_(std::move(subtitle)),
+        trailing_(std::move(trailing)) {}
   Semantics semantics() const override { return {Role::ListItem, title_, true, std::nullopt}; }
 
  protected:
@@ -29,6 +36,7 @@ class ListEntry final : public Composite {
   std::string title_;
   std::string subtitle_;
   int subtitleLines_;
+  WidgetPtr subtitleWidget_;
   WidgetPtr trailing_;
 };
 

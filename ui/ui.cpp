@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/list_view.h"
 #include "ui/overlay.h"
 
 namespace tallowin::ui {
@@ -123,6 +124,12 @@ void Ui::layoutTree() {
       }
     }
   }
+  // Moving the focus may scroll a list or need an entry the layout has not built yet: the tree
+  // is laid out again, a bounded number of times.
+  for (int round = 0; round < 3 && settleFocus(); ++round) {
+    tree_->layout(context, BoxConstraints::tight({width_ / scale_, height_ / scale_}));
+    assignIdentities(*tree_);
+  }
 }
 
 const Pixmap& Ui::renderFrame() {
@@ -131,10 +138,11 @@ const Pixmap& Ui::renderFrame() {
     pixmap_.resize(width_, height_);  // released while nothing was shown
     fullRepaint_ = true;
   }
-  const bool full = fullRepaint_ || !tree_;
+  const bool hadTree = tree_ != nullptr;
   const Rect damage = std::exchange(damage_, {});
+  layoutTree();  // may move the focus, which paints the whole frame
+  const bool full = fullRepaint_ || !hadTree;
   fullRepaint_ = false;
-  layoutTree();
 
   Canvas canvas(pixmap_);
   if (full) {
@@ -262,6 +270,12 @@ void Ui::paintTooltip(FrameContext& context, Canvas& canvas) {
 void Ui::pointerMove(Point device) {
   pointer_ = logical(device);
   updateHover();
+  // A pressed widget that follows the pointer (a scrollbar's thumb) hears of each move.
+  if (Widget* pressed = find(interaction_.pressed)) {
+    if (const std::optional<Rect> bounds = boundsOf(pressed->id())) {
+      pressed->drag({pointer_->x - bounds->x, pointer_->y - bounds->y});
+    }
+  }
 }
 
 void Ui::pointerCancel() {
@@ -320,6 +334,11 @@ void Ui::pointerDown(Point device) {
   interaction_.focused = interaction_.pressed;
   interaction_.focusVisible = false;
   repaint(interaction_.pressed);
+  if (target) {
+    if (const std::optional<Rect> bounds = boundsOf(target->id())) {
+      target->press({pointer_->x - bounds->x, pointer_->y - bounds->y});
+    }
+  }
 }
 
 void Ui::pointerUp(Point device) {
@@ -341,11 +360,19 @@ Ui::ModalId Ui::showModal(Build build, std::function<void()> onDismissed,
                           ModalPlacement placement) {
   hideTooltip();
   const ModalId id = nextModalId_++;
-  modals_.push_back({id, std::move(build), std::move(onDismissed), placement});
-  // The focus moves into the new layer at the next Tab.
+  modals_.push_back({id, std::move(build), std::move(onDismissed), placement, interaction_.focused,
+                     interaction_.focusVisible});
+  // The new layer's first control takes the focus at the next layout.
   interaction_.focused.clear();
+  focusFirstInLayer_ = true;
   requestRedraw();
   return id;
+}
+
+void Ui::focusBackTo(const Modal& closed) {
+  interaction_.focused.clear();
+  focusFirstInLayer_ = false;
+  focusBack_ = std::pair{closed.opener, closed.openerFocusVisible};
 }
 
 void Ui::closeModal(ModalId id) {
@@ -354,15 +381,15 @@ void Ui::closeModal(ModalId id) {
   if (found == modals_.end()) {
     return;
   }
+  focusBackTo(*found);
   modals_.erase(found, modals_.end());
-  interaction_.focused.clear();
   requestRedraw();
 }
 
 void Ui::closeModal() {
   if (!modals_.empty()) {
+    focusBackTo(modals_.back());
     modals_.pop_back();
-    interaction_.focused.clear();
     requestRedraw();
   }
 }
@@ -425,10 +452,7 @@ bool Ui::keyDown(Key key, bool shift) {
         const std::size_t at = static_cast<std::size_t>(current - order.begin());
         next = shift ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
       }
-      repaint(interaction_.focused);
-      interaction_.focused = order[next]->id();
-      interaction_.focusVisible = true;
-      repaint(interaction_.focused);
+      focusWidget(order[next]->id());
       return true;
     }
     case Key::Enter:
@@ -445,8 +469,297 @@ bool Ui::keyDown(Key key, bool shift) {
       }
       dismissTop();
       return true;
+    case Key::Up:
+    case Key::Down:
+    case Key::Home:
+    case Key::End:
+      return moveInMenu(key) || moveInList(key);
+    case Key::PageUp:
+    case Key::PageDown:
+      return moveInList(key);
   }
   return false;
+}
+
+void Ui::focusWidget(const std::string& id) {
+  repaint(interaction_.focused);
+  interaction_.focused = id;
+  interaction_.focusVisible = true;
+  repaint(id);
+  if (const std::optional<EntryPlace> place = entryPlaceOf(id)) {
+    if (scrollEntryIntoView(*place->list, place->index)) {
+      requestRedraw();
+    }
+  }
+}
+
+std::optional<Ui::EntryPlace> Ui::entryPlaceOf(const std::string& id) const {
+  if (!tree_ || id.empty()) {
+    return std::nullopt;
+  }
+  // The chain of widgets from the root to `id`.
+  std::vector<const Widget*> chain;
+  std::function<bool(const Widget&)> walk = [&](const Widget& widget) {
+    chain.push_back(&widget);
+    if (widget.id() == id) {
+      return true;
+    }
+    bool found = false;
+    widget.forEachChild([&](const Widget& child, Point) {
+      if (!found) {
+        found = walk(child);
+      }
+    });
+    if (!found) {
+      chain.pop_back();
+    }
+    return found;
+  };
+  if (!walk(*tree_)) {
+    return std::nullopt;
+  }
+  // The innermost list on the way, and its entry the chain goes through.
+  for (std::size_t i = chain.size() - 1; i-- > 0;) {
+    if (const auto* list = dynamic_cast<const ListView*>(chain[i])) {
+      const std::optional<std::size_t> index = list->indexOf(*chain[i + 1]);
+      if (!index) {
+        return std::nullopt;  // the list's scrollbar
+      }
+      return EntryPlace{list, *index, id.substr(chain[i + 1]->id().size())};
+    }
+  }
+  return std::nullopt;
+}
+
+const ListView* Ui::listWithKey(const std::string& key) const {
+  const ListView* found = nullptr;
+  std::function<void(const Widget&)> walk = [&](const Widget& widget) {
+    if (found) {
+      return;
+    }
+    if (const auto* list = dynamic_cast<const ListView*>(&widget);
+        list && list->scrollKey() == key) {
+      found = list;
+      return;
+    }
+    widget.forEachChild([&](const Widget& child, Point) { walk(child); });
+  };
+  if (topLayer_) {
+    walk(*topLayer_);
+  }
+  return found;
+}
+
+const ListView* Ui::firstListInTopLayer() const {
+  const ListView* found = nullptr;
+  std::function<void(const Widget&)> walk = [&](const Widget& widget) {
+    if (found) {
+      return;
+    }
+    if (const auto* list = dynamic_cast<const ListView*>(&widget)) {
+      found = list;
+      return;
+    }
+    widget.forEachChild([&](const Widget& child, Point) { walk(child); });
+  };
+  if (topLayer_) {
+    walk(*topLayer_);
+  }
+  return found;
+}
+
+bool Ui::scrollEntryIntoView(const ListView& list, std::size_t index) {
+  float& offset = scrollOffsets_[list.scrollKey()];
+  const float top = static_cast<float>(index) * list.stride();
+  const float view = list.size().height;
+  float wanted = offset;
+  if (top < offset) {
+    wanted = top;
+  } else if (top + list.entryHeight() > offset + view) {
+    wanted = top + list.entryHeight() - view;
+  }
+  wanted = std::clamp(wanted, 0.0f, list.maxOffset());
+  if (wanted == offset) {
+    return false;
+  }
+  offset = wanted;
+  return true;
+}
+
+void Ui::focusEntry(const ListView& list, std::size_t index, std::string suffix) {
+  if (list.count() == 0) {
+    return;
+  }
+  index = std::min(index, list.count() - 1);
+  pendingFocus_ = PendingFocus{list.scrollKey(), index, std::move(suffix)};
+  scrollEntryIntoView(list, index);
+  interaction_.focusVisible = true;
+  requestRedraw();
+}
+
+bool Ui::moveInList(Key key) {
+  std::optional<EntryPlace> place = entryPlaceOf(interaction_.focused);
+  // A focused entry that scrolled out of what the list builds is still where the keys start.
+  if (!place && !interaction_.focused.empty() && !find(interaction_.focused) && lastFocusInList_) {
+    if (const ListView* list = listWithKey(lastFocusInList_->listKey)) {
+      place = EntryPlace{list, lastFocusInList_->index, lastFocusInList_->suffix};
+    }
+  }
+  const ListView* list = place ? place->list : firstListInTopLayer();
+  if (!list || list->count() == 0) {
+    return false;
+  }
+  const std::size_t last = list->count() - 1;
+  const auto perPage =
+      static_cast<std::size_t>(std::max(1.0f, std::floor(list->size().height / list->stride())));
+  if (!place) {
+    // Nothing in the list has the focus: Home and End go to its ends, the page keys only scroll.
+    switch (key) {
+      case Key::Home:
+        focusEntry(*list, 0, {});
+        return true;
+      case Key::End:
+        focusEntry(*list, last, {});
+        return true;
+      case Key::PageUp:
+      case Key::PageDown: {
+        float& offset = scrollOffsets_[list->scrollKey()];
+        const float page = static_cast<float>(perPage) * list->stride();
+        offset = std::clamp(offset + (key == Key::PageUp ? -page : page), 0.0f, list->maxOffset());
+        requestRedraw();
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+  std::size_t index = place->index;
+  switch (key) {
+    case Key::Up:
+      index = index > 0 ? index - 1 : 0;
+      break;
+    case Key::Down:
+      index = std::min(index + 1, last);
+      break;
+    case Key::Home:
+      index = 0;
+      break;
+    case Key::End:
+      index = last;
+      break;
+    case Key::PageUp:
+      index -= std::min(index, perPage);
+      break;
+    case Key::PageDown:
+      index = std::min(index + perPage, last);
+      break;
+    default:
+      return false;
+  }
+  focusEntry(*list, index, place->suffix);
+  return true;
+}
+
+bool Ui::moveInMenu(Key key) {
+  const std::vector<Widget*> order = focusOrder();
+  const bool menu = std::any_of(order.begin(), order.end(), [](const Widget* widget) {
+    return widget->semantics().role == Role::MenuItem;
+  });
+  if (!menu) {
+    return false;
+  }
+  const auto current = std::find_if(order.begin(), order.end(), [&](const Widget* widget) {
+    return widget->id() == interaction_.focused;
+  });
+  const std::size_t count = order.size();
+  std::size_t next = 0;
+  if (key == Key::End) {
+    next = count - 1;
+  } else if (key == Key::Home || current == order.end()) {
+    next = key == Key::Up ? count - 1 : 0;
+  } else {
+    // Up and Down go round the menu.
+    const auto at = static_cast<std::size_t>(current - order.begin());
+    next = key == Key::Up ? (at + count - 1) % count : (at + 1) % count;
+  }
+  focusWidget(order[next]->id());
+  return true;
+}
+
+bool Ui::settleFocus() {
+  bool changed = false;
+  if (std::exchange(focusFirstInLayer_, false)) {
+    const std::vector<Widget*> order = focusOrder();
+    if (!order.empty()) {
+      // A menu starts on its chosen entry, a dialog on its first control.
+      const Widget* first = order.front();
+      for (const Widget* widget : order) {
+        const Semantics meaning = widget->semantics();
+        if (meaning.role == Role::MenuItem && meaning.checked.value_or(false)) {
+          first = widget;
+          break;
+        }
+      }
+      interaction_.focused = first->id();
+      interaction_.focusVisible = !modals_.empty() && modals_.back().openerFocusVisible;
+      changed = true;
+    }
+  }
+  if (const auto back = std::exchange(focusBack_, std::nullopt)) {
+    if (!back->first.empty() && find(back->first)) {
+      interaction_.focused = back->first;
+      interaction_.focusVisible = back->second;
+      changed = true;
+    }
+  }
+  if (const auto pending = std::exchange(pendingFocus_, std::nullopt)) {
+    const ListView* list = listWithKey(pending->listKey);
+    const Widget* entry = list ? list->entryAt(pending->index) : nullptr;
+    if (entry) {
+      const Widget* target = nullptr;
+      const Widget* first = nullptr;
+      std::function<void(const Widget&)> walk = [&](const Widget& widget) {
+        if (widget.interactive() && widget.focusable()) {
+          if (!first) {
+            first = &widget;
+          }
+          if (!pending->suffix.empty() && widget.id() == entry->id() + pending->suffix) {
+            target = &widget;
+          }
+        }
+        widget.forEachChild([&](const Widget& child, Point) { walk(child); });
+      };
+      walk(*entry);
+      if (const Widget* chosen = target ? target : first) {
+        interaction_.focused = chosen->id();
+        changed = true;
+      }
+    }
+  }
+  // The focused control went with its entry (the entry was removed, or another record took its
+  // place): the focus moves to the neighbouring entry's first control, never onto the same
+  // control of the next record, which would act on that record on the next key.
+  if (!interaction_.focused.empty() && !find(interaction_.focused)) {
+    const ListView* list = lastFocusInList_ ? listWithKey(lastFocusInList_->listKey) : nullptr;
+    if (!list || list->count() == 0) {
+      interaction_.focused.clear();
+      changed = true;
+    } else if (lastFocusInList_->index >= list->count() || list->entryAt(lastFocusInList_->index)) {
+      const std::size_t index = std::min(lastFocusInList_->index, list->count() - 1);
+      pendingFocus_ = PendingFocus{lastFocusInList_->listKey, index, {}};
+      scrollEntryIntoView(*list, index);
+      lastFocusInList_.reset();
+      changed = true;
+    }
+    // Otherwise its entry only scrolled out of what the list builds: the focus stays on it.
+  }
+  if (const std::optional<EntryPlace> place = entryPlaceOf(interaction_.focused)) {
+    lastFocusInList_ = PendingFocus{place->list->scrollKey(), place->index, place->suffix};
+  }
+  if (changed) {
+    fullRepaint_ = true;
+  }
+  return changed;
 }
 
 Cursor Ui::cursor() const {

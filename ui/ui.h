@@ -17,7 +17,9 @@
 namespace tallowin::ui {
 
 enum class Cursor { Arrow, Hand };
-enum class Key { Tab, Enter, Space, Escape };
+enum class Key { Tab, Enter, Space, Escape, Up, Down, Home, End, PageUp, PageDown };
+
+class ListView;
 
 // The toolkit's side of one window: it builds the widget tree from the application's build
 // function when a frame is due, lays it out, paints it, and turns pointer and keyboard input into
@@ -113,6 +115,29 @@ class Ui {
   Widget* find(const std::string& id) const;
   Widget* deepestInteractiveUnderPointer() const;
   std::vector<Widget*> focusOrder() const;
+
+  // Keyboard focus: moves it with its ring showing and scrolls its list entry into view.
+  void focusWidget(const std::string& id);
+  // Where a widget sits in a list: the list, the entry's index and the widget's identity below
+  // the entry's (empty for the entry itself).
+  struct EntryPlace {
+    const ListView* list;
+    std::size_t index;
+    std::string suffix;
+  };
+  std::optional<EntryPlace> entryPlaceOf(const std::string& id) const;
+  const ListView* listWithKey(const std::string& key) const;
+  const ListView* firstListInTopLayer() const;
+  // Scrolls the list so its entry `index` shows whole; true when the offset changed.
+  bool scrollEntryIntoView(const ListView& list, std::size_t index);
+  // Focuses, at the next layout, the control of the list's entry `index` with the identity
+  // suffix given (its first control when it has none such), scrolling the entry into view.
+  void focusEntry(const ListView& list, std::size_t index, std::string suffix);
+  bool moveInList(Key key);
+  bool moveInMenu(Key key);
+  // After a layout: the focus asked for, the dialog's first control, the opener's focus back,
+  // or the neighbour of an entry that went. True when the focus or a scroll offset changed.
+  bool settleFocus();
   Point logical(Point device) const { return {device.x / scale_, device.y / scale_}; }
 
   Theme theme_;
@@ -147,7 +172,22 @@ class Ui {
     Build build;
     std::function<void()> onDismissed;
     ModalPlacement placement;
+    // The control that had the focus when the layer opened; it gets it back when it closes.
+    std::string opener;
+    bool openerFocusVisible = false;
   };
+  void focusBackTo(const Modal& closed);
+
+  struct PendingFocus {
+    std::string listKey;
+    std::size_t index;
+    std::string suffix;
+  };
+  std::optional<PendingFocus> pendingFocus_;
+  bool focusFirstInLayer_ = false;
+  std::optional<std::pair<std::string, bool>> focusBack_;  // identity, ring showing
+  // Where the focus was at the last layout, when it was in a list.
+  std::optional<PendingFocus> lastFocusInList_;
   std::vector<Modal> modals_;
   ModalId nextModalId_ = 1;
   const Widget* topLayer_ = nullptr;  // input and focus stay within it

@@ -111,6 +111,10 @@ class Widget {
   // Whether Tab stops here and the pointer shows a hand: true for controls, false for surfaces
   // that only take clicks so they do not fall through (a dialog's card).
   virtual bool focusable() const { return interactive(); }
+  // A press at `local` (logical pixels from the widget's corner), and the pointer's moves while it
+  // stays pressed; for widgets that follow the pointer (a scrollbar's thumb).
+  virtual void press(Point /*local*/) {}
+  virtual void drag(Point /*local*/) {}
   // A widget that scrolls names the key of its offset; empty for the rest.
   virtual std::string scrollKey() const { return {}; }
   // A short text shown near the widget after the pointer has rested on it; empty for none.

@@ -267,9 +267,11 @@ TALLOWIN_MODULE_EXPORT void TallowinModuleWheel(TallowinModule* module, float x,
 }
 
 TALLOWIN_MODULE_EXPORT bool TallowinModuleKey(TallowinModule* module, int32_t key, bool shift) {
-  static constexpr ui::Key kKeys[] = {ui::Key::Tab, ui::Key::Enter, ui::Key::Space,
-                                      ui::Key::Escape};
-  if (key < 0 || key > TALLOWIN_KEY_ESCAPE) {
+  // In the order of TallowinKey.
+  static constexpr ui::Key kKeys[] = {
+      ui::Key::Tab,  ui::Key::Enter, ui::Key::Space, ui::Key::Escape, ui::Key::Up,
+      ui::Key::Down, ui::Key::Home,  ui::Key::End,   ui::Key::PageUp, ui::Key::PageDown};
+  if (key < 0 || key > TALLOWIN_KEY_PAGE_DOWN) {
     return false;
   }
   return guarded("key", false, [&] {

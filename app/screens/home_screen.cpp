@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/list_entry.h"
 #include "ui/list_view.h"
+#include "ui/path_text.h"
 #include "ui/scaffold.h"
 
 namespace tallowin::app {
@@ -23,11 +24,25 @@ const Color kGrey = Color::rgb(0x74777f);
 // Three lines of subtitle under a title, with room around them.
 constexpr float kEntryHeight = 104;
 
-std::string subtitle(const Target& target) {
+// Under the name: the path on one line (shortened in its middle when long, so the file's name and
+// the times below always show), the last modification time and the time of the last check.
+WidgetPtr subtitle(const Target& target, const Theme& theme) {
+  TextStyle style;
+  style.size = theme.bodyMedium;
+  style.color = theme.colors.onSurfaceVariant;
+  style.lineHeight = 1.35f;
   const std::string modified =
       target.modified ? target.modified->format("yyyy/MM/dd HH:mm:ss") : "未取得";
   const std::string checked = target.lastChecked ? target.lastChecked->format("HH:mm:ss") : "—";
-  return target.path + "\n最終更新: " + modified + "\n最終監視: " + checked;
+  FlexOptions column;
+  column.axis = Axis::Vertical;
+  column.crossAlignment = CrossAxisAlignment::Stretch;
+  column.mainSize = MainAxisSize::Min;
+  return make<Flex>(column, std::vector<WidgetPtr>{
+                                make<PathText>(target.path, style),
+                                make<Text>("最終更新: " + modified, style, 1),
+                                make<Text>("最終監視: " + checked, style, 1),
+                            });
 }
 
 WidgetPtr entry(const std::weak_ptr<HomeState>& weak, const std::shared_ptr<Target>& target,
@@ -50,12 +65,18 @@ WidgetPtr entry(const std::weak_ptr<HomeState>& weak, const std::shared_ptr<Targ
       state->remove(target);
     }
   };
-  return make<ListEntry>(
-      make<Switch>(target->enabled, onSwitch), target->name(), subtitle(*target), 3,
+  // Screen readers hear which file a control acts on.
+  const std::string name = target->name();
+  auto row = make<ListEntry>(
+      make<Switch>(target->enabled, onSwitch, name + " を監視"), name, subtitle(*target, theme),
       make<Flex>(trailing, std::vector<WidgetPtr>{
                                make<Text>(target->status, status, 1),
                                make<IconButton>(Icon::DeleteOutline, theme.colors.onSurfaceVariant,
-                                                "登録解除", onDelete, "登録解除")}));
+                                                "登録解除: " + name, onDelete, "登録解除")}));
+  // Keyed by its record: when an entry goes, the focus on it does not pass to the entry that
+  // takes its place.
+  row->key = "file:" + target->path;
+  return row;
 }
 
 WidgetPtr watchList(const std::shared_ptr<HomeState>& state, const Theme& theme) {

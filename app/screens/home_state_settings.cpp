@@ -28,7 +28,11 @@ struct SettingsSession {
 }  // namespace
 
 runtime::Task<void> HomeState::_settings() {
+  if (settingsOpen_) {
+    co_return;
+  }
   const std::shared_ptr<HomeState> keepAlive = weak_from_this().lock();
+  settingsOpen_ = true;
   ui::Ui& ui = desktop().ui;
   auto session = std::make_shared<SettingsSession>(services_.loop);
   session->copy = {interval, sound};
@@ -60,6 +64,7 @@ runtime::Task<void> HomeState::_settings() {
   };
   session->modal = ui.showModal(build, [session] { session->ended(); });
   co_await session->closed;
+  settingsOpen_ = false;
 }
 
 runtime::Task<void> HomeState::applySettings(SettingsWorkingCopy copy,

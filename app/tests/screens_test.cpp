@@ -93,7 +93,7 @@ TEST_F(Screens, TheFirstDrawingShowsTheDefaultsUntilTheListIsLoaded) {
   EXPECT_EQ(labels(Role::ListItem), std::vector<std::string>{"a.txt"});
   // Every control is there and enabled.
   EXPECT_EQ(labels(Role::Button), (std::vector<std::string>{"設定", "ファイル追加", "監視停止",
-                                                            "通知テスト", "登録解除"}));
+                                                            "通知テスト", "登録解除: a.txt"}));
 }
 
 TEST_F(Screens, EntriesShowTimesStatusAndTheirOwnControls) {
@@ -105,8 +105,15 @@ TEST_F(Screens, EntriesShowTimesStatusAndTheirOwnControls) {
   auto has = [&](const std::string& t) {
     return std::find(text.begin(), text.end(), t) != text.end();
   };
-  EXPECT_TRUE(has("C:\\Share\\a.xlsx\n最終更新: 1970/01/01 00:00:00\n最終監視: 09:00:00"));
-  EXPECT_TRUE(has("\\\\fs01\\b.docx\n最終更新: 未取得\n最終監視: —"));
+  // Each on a line of its own: the path, then the two times.
+  for (const char* line :
+       {"C:\\Share\\a.xlsx", "最終更新: 1970/01/01 00:00:00", "最終監視: 09:00:00",
+        "\\\\fs01\\b.docx", "最終更新: 未取得", "最終監視: —"}) {
+    EXPECT_TRUE(has(line)) << line;
+  }
+  // Each control names the file it acts on.
+  EXPECT_EQ(labels(Role::Switch),
+            (std::vector<std::string>{"a.xlsx を監視", "b.docx を監視", "c.txt を監視"}));
   EXPECT_EQ(switchState(0), true);
   EXPECT_EQ(switchState(1), false);
 
@@ -119,14 +126,14 @@ TEST_F(Screens, EntriesShowTimesStatusAndTheirOwnControls) {
             std::string::npos);
 
   // Remove the first of three: the others move up, each with its own controls.
-  click(Role::Button, "登録解除", 0);
+  click(Role::Button, "登録解除: a.xlsx");
   EXPECT_EQ(labels(Role::ListItem), (std::vector<std::string>{"b.docx", "c.txt"}));
   EXPECT_EQ(switchState(0), false);
   click(Role::Switch, "", 0);
   EXPECT_TRUE(state->targets[0]->enabled);
   EXPECT_EQ(state->targets[0]->path, "\\\\fs01\\b.docx");
-  click(Role::Button, "登録解除", 1);
-  click(Role::Button, "登録解除", 0);
+  click(Role::Button, "登録解除: c.txt");
+  click(Role::Button, "登録解除: b.docx");
   EXPECT_TRUE(shows(Role::Text, kEmptyText));
   EXPECT_EQ(settingsFile(), R"({"interval":10,"sound":true,"targets":[]})");
 }
@@ -177,6 +184,33 @@ TEST_F(Screens, SettingsDialogSavesTheChoiceAndRestartsMonitoring) {
   EXPECT_TRUE(state->running);  // saving turns monitoring on
   EXPECT_EQ(settingsFile(), R"({"interval":30,"sound":true,"targets":[]})");
   EXPECT_TRUE(shows(Role::Text, "監視中"));
+}
+
+TEST_F(Screens, TwoClicksOnTheGearBeforeTheNextFrameOpenOneDialog) {
+  start(R"({"interval":10,"sound":true,"targets":[]})");
+  const SemanticNode tree = frame();
+  std::vector<const SemanticNode*> gear;
+  collect(tree, Role::Button, gear);
+  std::erase_if(gear, [](const SemanticNode* n) { return n->semantics.label != "設定"; });
+  ASSERT_EQ(gear.size(), 1u);
+  const tallowin::ui::Point at{gear[0]->bounds.x + gear[0]->bounds.width / 2,
+                               gear[0]->bounds.y + gear[0]->bounds.height / 2};
+  // Both clicks land on the gear of the same frame.
+  for (int i = 0; i < 2; ++i) {
+    ui.pointerDown(at);
+    ui.pointerUp(at);
+    loop.runUntilIdle();
+  }
+  EXPECT_EQ(labels(Role::Dialog), std::vector<std::string>{"設定"});
+  // Its choice is the one saved: no stale dialog below undoes it.
+  click(Role::ComboBox, "");
+  click(Role::MenuItem, "監視間隔: 60 秒");
+  click(Role::Button, "保存");
+  EXPECT_FALSE(ui.hasModal());
+  EXPECT_EQ(state->interval, 60);
+  // Closed, the gear opens it again.
+  click(Role::Button, "設定");
+  EXPECT_EQ(labels(Role::Dialog), std::vector<std::string>{"設定"});
 }
 
 TEST_F(Screens, CancelOrAClickOutsideChangesNothing) {

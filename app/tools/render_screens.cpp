@@ -4,8 +4,8 @@
 //   tallowin_render_screens --state empty|watching|stopped [--dialog] [--width W] [--height H]
 //                           [--scale S] [--font FILE] --out FILE.png
 //
-// Width and height are logical pixels; the PNG is scaled by S. "watching" shows four files, one
-// in each status and one switched off.
+// Width and height are logical pixels; the PNG is scaled by S. "watching" shows five files, one
+// in each status, one switched off and one on a deep path.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +97,9 @@ void addSampleFiles(TargetList& targets) {
       {"\\\\fs02\\営業\\週報_2026年12月.docx", true, kStatusError, true},
       {"C:\\Users\\tanaka\\Documents\\議事録.txt", true, kStatusWaiting, false},
       {"\\\\fs01\\共有\\経理部\\請求書一覧.pdf", false, kStatusWatching, true},
+      {"\\\\fileserver-tokyo-01\\部署共有\\プロジェクト管理\\2026年度\\第3四半期\\定例会議\\"
+       "議事録_最終版.docx",
+       true, kStatusWatching, true},
   };
   int minute = 0;
   for (const Sample& sample : samples) {

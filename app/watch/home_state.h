@@ -105,7 +105,9 @@ class HomeState : public std::enable_shared_from_this<HomeState>,
   runtime::Task<void> _menu(MenuEntry entry);
   // Adds a file chosen in the open-file dialog, saves, redraws and asks for a pass.
   runtime::Task<void> _add();
-  // Opens the settings dialog over the main screen; completes when it has closed.
+  // Opens the settings dialog over the main screen; completes when it has closed. While one is
+  // open, another request completes at once and opens nothing: two dialogs would hold two
+  // working copies, and the lower one's would undo the upper one's choice when saved.
   runtime::Task<void> _settings();
 
   // The main screen's actions on one record (found by identity, so a stale screen cannot reach
@@ -133,6 +135,7 @@ class HomeState : public std::enable_shared_from_this<HomeState>,
   runtime::Duration period() const;
 
  private:
+  bool settingsOpen_ = false;
   void redrawIfMounted();
   runtime::Task<void> applySettings(SettingsWorkingCopy copy, std::function<void()> closeDialog);
   // What one record's examination found: the first answer, whether it differs from the accepted

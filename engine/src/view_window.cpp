@@ -243,7 +243,7 @@ LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS;  // Tab, Enter and Escape belong to the view
+      return DLGC_WANTALLKEYS;  // Tab, Enter, Escape and the arrows belong to the view
     case WM_KEYDOWN: {
       const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
       int key = -1;
@@ -260,8 +260,32 @@ LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case VK_ESCAPE:
           key = TALLOWIN_KEY_ESCAPE;
           break;
+        case VK_UP:
+          key = TALLOWIN_KEY_UP;
+          break;
+        case VK_DOWN:
+          key = TALLOWIN_KEY_DOWN;
+          break;
+        case VK_HOME:
+          key = TALLOWIN_KEY_HOME;
+          break;
+        case VK_END:
+          key = TALLOWIN_KEY_END;
+          break;
+        case VK_PRIOR:
+          key = TALLOWIN_KEY_PAGE_UP;
+          break;
+        case VK_NEXT:
+          key = TALLOWIN_KEY_PAGE_DOWN;
+          break;
         default:
           break;
+      }
+      // A held Enter or Space acts once: its repeats (the key was already down) are swallowed,
+      // so holding it on a delete button or a test button does not act again and again.
+      const bool repeat = (lparam & (LPARAM{1} << 30)) != 0;
+      if ((key == TALLOWIN_KEY_ENTER || key == TALLOWIN_KEY_SPACE) && repeat) {
+        return 0;
       }
       if (key >= 0 && listener_.onKey(key, shift)) {
         return 0;

@@ -187,6 +187,27 @@ TEST_F(EngineTest, TheScaleIsReadAgainAfterAdoptionAndOnEveryDpiChange) {
   }
 }
 
+TEST_F(EngineTest, KeysReachTheModuleAndAHeldEnterOrSpaceActsOnce) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  constexpr LPARAM kFirst = 1;                       // a fresh press
+  constexpr LPARAM kRepeat = 1 | (LPARAM{1} << 30);  // the key was already down
+  const struct {
+    WPARAM virtualKey;
+    LPARAM state;
+  } presses[] = {{VK_RETURN, kFirst}, {VK_RETURN, kRepeat}, {VK_SPACE, kRepeat}, {VK_SPACE, kFirst},
+                 {VK_DOWN, kFirst},   {VK_DOWN, kRepeat},   {VK_NEXT, kRepeat},  {VK_HOME, kFirst},
+                 {VK_END, kFirst},    {VK_PRIOR, kFirst},   {VK_UP, kFirst},     {'A', kFirst}};
+  for (const auto& press : presses) {
+    ::SendMessageW(view, WM_KEYDOWN, press.virtualKey, press.state);
+  }
+  // Arrows and page keys repeat while held; Enter and Space act only on a fresh press.
+  EXPECT_EQ(log.keys,
+            (std::vector<int>{TALLOWIN_KEY_ENTER, TALLOWIN_KEY_SPACE, TALLOWIN_KEY_DOWN,
+                              TALLOWIN_KEY_DOWN, TALLOWIN_KEY_PAGE_DOWN, TALLOWIN_KEY_HOME,
+                              TALLOWIN_KEY_END, TALLOWIN_KEY_PAGE_UP, TALLOWIN_KEY_UP}));
+}
+
 TEST_F(EngineTest, RequestsGetOneReplyEachAndEventsReachTheModule) {
   start();
   ASSERT_TRUE(pumpUntil([&] { return log.replies.size() >= 2; }));

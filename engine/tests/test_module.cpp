@@ -138,8 +138,11 @@ TEST_MODULE_EXPORT void TallowinModuleSetVisible(TallowinModule* module, bool vi
   }
 }
 TEST_MODULE_EXPORT void TallowinModuleWheel(TallowinModule*, float, float, float) {}
-TEST_MODULE_EXPORT bool TallowinModuleKey(TallowinModule*, int32_t, bool) {
-  return false;
+TEST_MODULE_EXPORT bool TallowinModuleKey(TallowinModule* module, int32_t key, bool) {
+  if (module->log) {
+    module->log->keys.push_back(key);
+  }
+  return true;
 }
 TEST_MODULE_EXPORT int32_t TallowinModuleCursor(TallowinModule*) {
   return TALLOWIN_CURSOR_ARROW;

@@ -107,7 +107,7 @@ TEST_P(Modal, OpensOverADimmedScreenAndClosesOnTheBarrierOrEscape) {
 
 TEST_P(Modal, FocusStaysInTheDialogAndItsActionsClose) {
   click(30, 36);
-  EXPECT_TRUE(ui.keyDown(Key::Tab));
+  ui.renderFrame();  // the dialog opens with its first action focused
   EXPECT_TRUE(ui.keyDown(Key::Tab));
   EXPECT_TRUE(ui.keyDown(Key::Tab));  // wraps within the dialog's two actions
   EXPECT_TRUE(ui.keyDown(Key::Enter));
