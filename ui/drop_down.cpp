@@ -128,7 +128,7 @@ void MenuItem::paint(FrameContext& context, Canvas& canvas, Point origin) const 
   if (selected_) {
     canvas.fillRect(box, c.secondaryContainer);
   }
-  if (state && (state->isHovered(id()) || state->isFocused(id()))) {
+  if (state && (state->isHovered(id()) || (state->isFocused(id()) && state->focusVisible))) {
     canvas.fillRect(box,
                     c.onSurface.withOpacity(state->isPressed(id()) ? context.theme.pressedOpacity
                                                                    : context.theme.hoverOpacity));

@@ -15,7 +15,8 @@ float stateLayerOpacity(const FrameContext& context, const Widget& widget) {
   if (state->isHovered(widget.id())) {
     return context.theme.hoverOpacity;
   }
-  if (state->isFocused(widget.id())) {
+  // Focus tints only for the keyboard; a click's focus shows nothing.
+  if (state->isFocused(widget.id()) && state->focusVisible) {
     return context.theme.focusOpacity;
   }
   return 0;
