@@ -23,6 +23,7 @@ Size ListView::layout(FrameContext& context, const BoxConstraints& constraints) 
     stored = std::clamp(stored, 0.0f, maxOffset_);  // the list may have shrunk
     offset = stored;
   }
+  offset_ = offset;
 
   entries_.clear();
   dividers_.clear();
@@ -36,6 +37,11 @@ Size ListView::layout(FrameContext& context, const BoxConstraints& constraints) 
   for (std::size_t i = first; i < last; ++i) {
     const float y = static_cast<float>(i) * stride - offset;
     WidgetPtr widget = builder_(i);
+    // An entry is known by its place in the whole list (unless its builder named it), so it keeps
+    // its identity, and with it its focus, while the list scrolls.
+    if (widget->key.empty()) {
+      widget->key = std::to_string(i);
+    }
     widget->layout(context, entry);
     entries_.push_back({std::move(widget), y});
     if (i + 1 < count_) {
