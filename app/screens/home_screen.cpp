@@ -1,5 +1,6 @@
 #include "app/screens/home_screen.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,14 @@ WidgetPtr watchList(const std::shared_ptr<HomeState>& state, const Theme& theme)
   const std::weak_ptr<HomeState> weak = state;
   return make<ListView>("targets", state->targets.size(), kEntryHeight,
                         [weak, targets = state->targets, &theme](std::size_t i) {
-                          return entry(weak, targets.at(i), theme);
+                          const std::shared_ptr<Target>& target = targets.at(i);
+                          WidgetPtr item = entry(weak, target, theme);
+                          // Known by its record, not its place: when entries before it go, an
+                          // entry keeps its identity, and with it its focus and what screen
+                          // readers know of it.
+                          item->key =
+                              std::to_string(reinterpret_cast<std::uintptr_t>(target.get()));
+                          return item;
                         });
 }
 
