@@ -29,4 +29,5 @@ struct TestModuleLog {
   bool fontMapped = false;        // the font's bytes are a mapped file, not a private copy
   std::vector<bool> visibility;   // what TallowinModuleSetVisible was told, in order
   std::vector<int> pointerKinds;  // TallowinPointerKind of each pointer call
+  std::vector<std::string> accessibilityActions;  // "id action" of each, in order
 };
