@@ -321,6 +321,10 @@ HRESULT UiaFragment::GetRuntimeId(SAFEARRAY** id) {
   }
   *id = nullptr;
   return withNode([&](const AccessibleNode& node) {
+    // The root is the window's own element: UI Automation takes the window's runtime id for it.
+    if (document_->tree().root() == &node) {
+      return S_OK;
+    }
     *id = integers(document_->runtimeId(node.id));
     return *id ? S_OK : E_OUTOFMEMORY;
   });

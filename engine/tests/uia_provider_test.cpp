@@ -465,6 +465,7 @@ TEST_F(UiaProvider, RuntimeIdsStayWithTheNodeAndAGoneNodeIsNotAvailable) {
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0], uia::kAppendRuntimeId);
   EXPECT_NE(a, b);
+  EXPECT_TRUE(runtimeId(root().p).empty());  // the window's own
   Ref<IRawElementProviderFragment> held = find("/e1/");
 
   // The list rebuilt without the first entry: the second keeps its runtime id.
