@@ -109,7 +109,7 @@ void DropDown::activate() {
             make<Padding>(EdgeInsets::symmetric(0, 8), make<Flex>(column, std::move(items))),
             width);
       },
-      {}, ModalPlacement{false, field});
+      {}, ModalPlacement{false, field, id()});
 }
 
 Size MenuItem::layout(FrameContext& context, const BoxConstraints& constraints) {

@@ -120,6 +120,8 @@ Size ListView::layout(FrameContext& context, const BoxConstraints& constraints) 
   for (std::size_t i = first; i < last; ++i) {
     const float y = static_cast<float>(i) * stride() - offset_;
     WidgetPtr widget = builder_(i);
+    // An entry is known by its place in the whole list (unless its builder named it), so it keeps
+    // its identity, and with it its focus, while the list scrolls.
     if (widget->key.empty()) {
       widget->key = std::to_string(i);
     }

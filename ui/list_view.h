@@ -64,6 +64,9 @@ class ListView final : public Widget {
   void paint(FrameContext& context, Canvas& canvas, Point origin) const override;
   void forEachChild(const std::function<void(const Widget&, Point)>& visit) const override;
   std::string scrollKey() const override { return key_; }
+  std::optional<ScrollState> scrollState() const override {
+    return ScrollState{offset_, maxOffset_ + size_.height, size_.height};
+  }
 
   // Entries built for the last layout, for tests.
   std::size_t builtCount() const { return entries_.size(); }

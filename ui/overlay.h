@@ -24,6 +24,7 @@ class Stack final : public Widget {
 struct ModalPlacement {
   bool dim = true;
   std::optional<Rect> anchor;  // logical pixels; the child opens below it, or above if no room
+  std::string owner;           // the identity of the widget that opened the layer, if any
 };
 
 // Covers everything below and places its child; a click outside the child calls `onDismiss`.

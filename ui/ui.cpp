@@ -768,7 +768,12 @@ Cursor Ui::cursor() const {
 }
 
 SemanticNode Ui::semantics() const {
-  return tree_ ? semanticTree(*tree_) : SemanticNode{};
+  if (!tree_) {
+    return {};
+  }
+  SemanticNode tree = semanticTree(*tree_);
+  annotate(tree);
+  return tree;
 }
 
 }  // namespace tallowin::ui

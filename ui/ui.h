@@ -98,6 +98,30 @@ class Ui {
   Cursor cursor() const;
   // The semantic view of the last frame.
   SemanticNode semantics() const;
+  // The same view layer by layer: the application's tree, then each modal layer above it with the
+  // identity of the widget that opened it (a drop-down for its menu; empty for a dialog).
+  struct SemanticLayer {
+    SemanticNode tree;
+    std::string owner;
+  };
+  std::vector<SemanticLayer> semanticLayers() const;
+  float scale() const { return scale_; }
+
+  // What assistive technology does to the widgets of the last frame, by identity. Each answers
+  // false, doing nothing, when no such widget can take the action; only the top layer takes
+  // input, as with the pointer and the keyboard.
+  // Acts as a click on the control does.
+  bool activate(const std::string& id);
+  // Moves the keyboard focus to the control, with its ring showing.
+  bool focus(const std::string& id);
+  // Scrolls a scrolling widget to `offset`, or by `delta`, logical pixels (the next layout keeps
+  // it within the content).
+  bool scrollTo(const std::string& id, float offset);
+  bool scrollBy(const std::string& id, float delta);
+  // Scrolls the widget's nearest scrolling ancestor just far enough to show all of the widget.
+  bool scrollIntoView(const std::string& id);
+  // Closes the modal layer the widget opened (a drop-down's menu), without a choice.
+  bool closeLayerOpenedBy(const std::string& id);
   const InteractionState& interaction() const { return interaction_; }
   // Where the widget `id` of the last frame is, in logical pixels.
   std::optional<Rect> boundsOf(const std::string& id) const;
@@ -113,6 +137,10 @@ class Ui {
   Rect tooltipRect(const Rect& anchor, const TextLayout& label) const;
   void paintTooltip(FrameContext& context, Canvas& canvas);
   Widget* find(const std::string& id) const;
+  // The widget `id` when it lies in the layer that takes input.
+  Widget* findInTopLayer(const std::string& id) const;
+  // Marks the focused widget and the open state of drop-downs in a semantic tree.
+  void annotate(SemanticNode& node) const;
   Widget* deepestInteractiveUnderPointer() const;
   std::vector<Widget*> focusOrder() const;
 

@@ -205,16 +205,34 @@ void IconView::paint(FrameContext& context, Canvas& canvas, Point origin) const 
 
 namespace {
 
+// A widget's meaning; one that only scrolls its children still means a list of them.
+Semantics meaningOf(const Widget& widget) {
+  Semantics meaning = widget.semantics();
+  if (meaning.role == Role::None && !widget.scrollKey().empty()) {
+    meaning.role = Role::List;
+  }
+  return meaning;
+}
+
+SemanticNode semanticNode(const Widget& widget, Semantics meaning, Point at) {
+  SemanticNode node;
+  node.semantics = std::move(meaning);
+  node.bounds = {at.x, at.y, widget.size().width, widget.size().height};
+  node.id = widget.id();
+  node.focusable = widget.interactive() && widget.focusable();
+  node.scroll = widget.scrollState();
+  return node;
+}
+
 void collectSemantics(const Widget& widget, Point origin, SemanticNode& into) {
   widget.forEachChild([&](const Widget& child, Point offset) {
     const Point at{origin.x + offset.x, origin.y + offset.y};
-    Semantics meaning = child.semantics();
+    Semantics meaning = meaningOf(child);
     if (meaning.role == Role::None) {
       collectSemantics(child, at, into);
       return;
     }
-    SemanticNode node{
-        std::move(meaning), {at.x, at.y, child.size().width, child.size().height}, {}};
+    SemanticNode node = semanticNode(child, std::move(meaning), at);
     collectSemantics(child, at, node);
     into.children.push_back(std::move(node));
   });
@@ -243,7 +261,7 @@ bool collectHits(const Widget& widget, Point origin, Point point,
 }  // namespace
 
 SemanticNode semanticTree(const Widget& root) {
-  SemanticNode node{root.semantics(), {0, 0, root.size().width, root.size().height}, {}};
+  SemanticNode node = semanticNode(root, meaningOf(root), {0, 0});
   if (node.semantics.role == Role::None) {
     node.semantics.role = Role::Group;
   }

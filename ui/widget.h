@@ -35,7 +35,8 @@ enum class Role {
   ListItem,
   Dialog,
   ComboBox,
-  MenuItem
+  MenuItem,
+  List  // a widget that scrolls its children
 };
 
 struct Semantics {
@@ -45,12 +46,25 @@ struct Semantics {
   std::optional<bool> checked;  // switches
 };
 
+// How far a scrolling widget has moved its content, in logical pixels.
+struct ScrollState {
+  float offset = 0;    // from the content's top to the top of what is in view
+  float extent = 0;    // the content's whole height
+  float viewport = 0;  // the height in view
+};
+
 // One node of the semantic view: a widget that means something, where it is on the screen
 // (logical pixels) and the meaningful widgets inside it.
 struct SemanticNode {
   Semantics semantics;
   Rect bounds;
   std::vector<SemanticNode> children;
+  // The widget's identity: the same for the same widget from one rebuild to the next.
+  std::string id;
+  bool focusable = false;             // Tab stops here
+  bool focused = false;               // filled in by the toolkit's window
+  std::optional<bool> expanded;       // a drop-down: whether its menu is open (likewise)
+  std::optional<ScrollState> scroll;  // a scrolling widget
 };
 
 // The pointer and keyboard state that survives rebuilds, by widget identity: which widget the
@@ -117,6 +131,8 @@ class Widget {
   virtual void drag(Point /*local*/) {}
   // A widget that scrolls names the key of its offset; empty for the rest.
   virtual std::string scrollKey() const { return {}; }
+  // Where a scrolling widget stood at its last layout; none for the rest.
+  virtual std::optional<ScrollState> scrollState() const { return std::nullopt; }
   // A short text shown near the widget after the pointer has rested on it; empty for none.
   virtual std::string tooltip() const { return {}; }
 

@@ -25,6 +25,7 @@
 #include "runtime/wall_clock.h"
 #include "runtime/worker_pool.h"
 #include "tallowin/module_api.h"
+#include "ui/accessibility.h"
 
 #define TALLOWIN_MODULE_EXPORT extern "C" __declspec(dllexport)
 
@@ -118,6 +119,7 @@ struct TallowinModule {
   ChannelWindowComponent window;
   Module module;
   bool shown = false;
+  std::string accessibilityTree;  // the text last handed to the engine
 };
 
 namespace {
@@ -302,6 +304,26 @@ TALLOWIN_MODULE_EXPORT void TallowinModuleEvent(TallowinModule* module, const ch
   guarded("event", [&] {
     module->channel.event(component, event, argumentJson);
     settle(module);
+  });
+}
+
+TALLOWIN_MODULE_EXPORT const char* TallowinModuleAccessibilityTree(TallowinModule* module) {
+  return guarded("accessibility tree", "null", [&] {
+    module->accessibilityTree = ui::accessibilityTree(module->module.ui());
+    return module->accessibilityTree.c_str();
+  });
+}
+
+TALLOWIN_MODULE_EXPORT bool TallowinModuleAccessibilityAction(TallowinModule* module,
+                                                              const char* id, const char* action,
+                                                              double argument) {
+  if (!id || !action) {
+    return false;
+  }
+  return guarded("accessibility action", false, [&] {
+    const bool taken = ui::performAccessibilityAction(module->module.ui(), id, action, argument);
+    settle(module);
+    return taken;
   });
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/app_root.h"
 #include "app/screens/home_screen.h"
 #include "app/watch/home_state.h"
 #include "app/watch/notifications.h"
@@ -18,6 +19,7 @@
 #include "runtime/virtual_loop.h"
 #include "runtime/wall_clock.h"
 #include "runtime/worker_pool.h"
+#include "ui/scaffold.h"
 #include "ui/tests/test_font.h"
 #include "ui/ui.h"
 
@@ -78,9 +80,10 @@ class DesktopFixture {
   // What the status queries answer, by path (not found when absent), and how long they take.
   std::map<std::string, FileStatus> disk;
   runtime::Duration queryTime{};
-  // The toolkit window shows the main screen.
-  ui::Ui ui{ui::Theme::light(ui::Color::rgb(0x1e6fd9)), testFont(),
-            [this] { return buildHomeScreen(state, ui.theme()); }};
+  // The toolkit window shows the main screen under the application's root, as the module does.
+  ui::Ui ui{ui::Theme::light(ui::Color::rgb(0x1e6fd9)), testFont(), [this] {
+              return ui::make<ui::AppRoot>(App::kTitle, buildHomeScreen(state, ui.theme()));
+            }};
   std::shared_ptr<HomeState> state;
 
  private:

@@ -36,7 +36,13 @@ class FakeNotifications final : public NotificationComponent {
     failIf(failSetup, "setup");
     co_return setUp;
   }
-  std::string newIdentity() override { return "n" + std::to_string(++issued_); }
+  std::string newIdentity() override {
+    // Appended rather than "n" + text: GCC 12 at -O2 misreads the latter's inlined insert as an
+    // overlapping copy (-Wrestrict) in some test programs.
+    std::string identity = "n";
+    identity += std::to_string(++issued_);
+    return identity;
+  }
   runtime::Task<void> show(Notification notification) override {
     log_.push_back("notification.show " + notification.title);
     shown.push_back(notification);

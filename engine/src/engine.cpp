@@ -74,6 +74,10 @@ bool Engine::startView(int width, int height) {
     return false;
   }
   library_->exports().resize(module_, view_->width(), view_->height(), view_->scale());
+  // A module without a semantic view leaves the window to UI Automation's own reading.
+  if (library_->exports().accessibilityTree) {
+    view_->enableAccessibility(*this);
+  }
   // The entry runs from the message loop: by then the host has registered the components.
   tasks_->post([this] { startModule(); });
   return true;
@@ -314,6 +318,18 @@ bool Engine::onKey(int key, bool shift) {
 
 int Engine::cursor() {
   return module_ ? library_->exports().cursor(module_) : TALLOWIN_CURSOR_ARROW;
+}
+
+std::string Engine::accessibilityTree() {
+  const char* tree = module_ && library_->exports().accessibilityTree
+                         ? library_->exports().accessibilityTree(module_)
+                         : nullptr;
+  return tree ? tree : "null";
+}
+
+bool Engine::accessibilityAction(const std::string& id, const char* action, double argument) {
+  return module_ && started_ && library_->exports().accessibilityAction &&
+         library_->exports().accessibilityAction(module_, id.c_str(), action, argument);
 }
 
 }  // namespace tallowin::engine

@@ -48,7 +48,7 @@ namespace tallowin::engine {
 // One engine: the application module it runs, its event loop on the creating thread, the view
 // that shows the module's frames, the module's fonts, and the channels between the module and the
 // components.
-class Engine final : public ViewListener {
+class Engine final : public ViewListener, public AccessibilitySource {
  public:
   // Null when the module file cannot be loaded.
   static std::unique_ptr<Engine> create(const EngineStartOptions& options);
@@ -102,6 +102,10 @@ class Engine final : public ViewListener {
   void onWheel(float x, float y, float delta) override;
   bool onKey(int key, bool shift) override;
   int cursor() override;
+
+  // AccessibilitySource: the module's semantic view, when it offers one.
+  std::string accessibilityTree() override;
+  bool accessibilityAction(const std::string& id, const char* action, double argument) override;
 
   std::wstring assetFolder_;
   std::string entryPoint_;

@@ -69,6 +69,11 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::wstring& path) {
       find(library, TALLOWIN_MODULE_EVENT, e.event) &&
       find(library, TALLOWIN_MODULE_DESTROY, e.destroy);
   find(library, TALLOWIN_MODULE_SET_VISIBLE, e.setVisible);
+  if (!find(library, TALLOWIN_MODULE_ACCESSIBILITY_TREE, e.accessibilityTree) ||
+      !find(library, TALLOWIN_MODULE_ACCESSIBILITY_ACTION, e.accessibilityAction)) {
+    e.accessibilityTree = nullptr;
+    e.accessibilityAction = nullptr;
+  }
   return complete ? std::move(module) : nullptr;
 }
 

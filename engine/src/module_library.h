@@ -24,6 +24,9 @@ struct ModuleExports {
   TallowinModuleEventFn event = nullptr;
   TallowinModuleDestroyFn destroy = nullptr;
   TallowinModuleSetVisibleFn setVisible = nullptr;  // optional
+  // Optional, together: the semantic view for assistive technology.
+  TallowinModuleAccessibilityTreeFn accessibilityTree = nullptr;
+  TallowinModuleAccessibilityActionFn accessibilityAction = nullptr;
 };
 
 // The loaded module file. Null from load() when the file cannot be loaded or lacks an export.

@@ -94,6 +94,7 @@ ViewWindow::ViewWindow(HWND parent, int width, int height, ViewListener& listene
 }
 
 ViewWindow::~ViewWindow() {
+  accessibility_.reset();
   ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
   window_.reset();
 }
@@ -151,6 +152,13 @@ void ViewWindow::present(const TallowinFrame& frame) {
   }
   RECT dirty{x0, y0, x1, y1};
   ::InvalidateRect(window_.get(), &dirty, FALSE);
+  if (accessibility_) {
+    accessibility_->frameDrawn();
+  }
+}
+
+void ViewWindow::enableAccessibility(AccessibilitySource& source) {
+  accessibility_ = std::make_unique<ViewAccessibility>(window_.get(), source);
 }
 
 void ViewWindow::paint() {
@@ -196,6 +204,12 @@ void ViewWindow::pointer(int kind, LPARAM lparam) {
 }
 
 LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (accessibility_) {
+    if (const std::optional<LRESULT> answer =
+            accessibility_->handleMessage(message, wparam, lparam)) {
+      return *answer;
+    }
+  }
   switch (message) {
     case WM_PAINT:
       paint();

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/src/unique_handles.h"
+#include "engine/src/view_accessibility.h"
 #include "tallowin/module_api.h"
 
 namespace tallowin::engine {
@@ -44,6 +46,8 @@ class ViewWindow {
   void refreshMetrics();
   // Lets go of the presented pixels while the window is hidden; the next frame brings new ones.
   void releasePresentation();
+  // Offers UI Automation the module's semantic view from now on.
+  void enableAccessibility(AccessibilitySource& source);
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -64,6 +68,7 @@ class ViewWindow {
   int height_ = 0;
   float scale_ = 1;
   bool tracking_ = false;
+  std::unique_ptr<ViewAccessibility> accessibility_;  // while the module offers its tree
 };
 
 // The DPI of the window's monitor (the system's when it cannot tell).

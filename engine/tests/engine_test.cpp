@@ -1,8 +1,10 @@
 // The engine under Wine with the test module: start-up, the loop, frames, channels and the end.
 #include <gtest/gtest.h>
+#include <ole2.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -112,11 +114,11 @@ EngineHandle createEngine(const wchar_t* module, const std::string& logAddress,
 
 class EngineTest : public ::testing::Test {
  protected:
-  void start(const char* extra = nullptr) {
+  void start(const char* extra = nullptr, const wchar_t* module = L"data\\app.so") {
     char address[32];
     std::snprintf(address, sizeof address, "%llx",
                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&log)));
-    engine = createEngine(L"data\\app.so", address, extra);
+    engine = createEngine(module, address, extra);
     ASSERT_NE(engine, nullptr);
     host.controller = CreateViewController(320, 200, engine);
     ASSERT_NE(host.controller, nullptr);
@@ -391,4 +393,94 @@ TEST(EngineStart, DpiForMonitorAnswersTheScreensDpi) {
   ::ReleaseDC(nullptr, screen);
   EXPECT_EQ(DpiForMonitor(primary), screenDpi);
   EXPECT_EQ(DpiForMonitor(nullptr), screenDpi);
+}
+
+namespace {
+
+// The client side of Wine's UI Automation, bound at run time: what a screen reader calls.
+struct UiaClient {
+  using Node = void*;
+  HRESULT(WINAPI* nodeFromHandle)(HWND, Node*) = nullptr;
+  HRESULT(WINAPI* getPropertyValue)(Node, int, VARIANT*) = nullptr;
+  BOOL(WINAPI* nodeRelease)(Node) = nullptr;
+
+  UiaClient() {
+    library = ::LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    bind("UiaNodeFromHandle", nodeFromHandle);
+    bind("UiaGetPropertyValue", getPropertyValue);
+    bind("UiaNodeRelease", nodeRelease);
+  }
+  ~UiaClient() {
+    if (library) {
+      ::FreeLibrary(library);
+    }
+  }
+  template <typename F>
+  void bind(const char* name, F& into) {
+    into = library ? reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(library, name)))
+                   : nullptr;
+  }
+  HMODULE library = nullptr;
+};
+
+constexpr LPARAM kUiaRootObjectId = -25;
+constexpr int kNameProperty = 30005;
+constexpr int kControlTypeProperty = 30003;
+
+}  // namespace
+
+TEST_F(EngineTest, AModuleWithoutASemanticViewLeavesTheWindowToTheSystem) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.renders > 0; }));
+  EXPECT_EQ(::SendMessageW(view, WM_GETOBJECT, 0, kUiaRootObjectId), 0);
+}
+
+// COM on this thread, as the host has it: a single-threaded apartment.
+struct Apartment {
+  Apartment() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  ~Apartment() { ::CoUninitialize(); }
+};
+
+TEST_F(EngineTest, AScreenReaderReadsTheModulesSemanticView) {
+  const Apartment apartment;
+  start(nullptr, L"data\\accessible.so");
+  ASSERT_TRUE(pumpUntil([&] { return log.renders > 0; }));
+  EXPECT_NE(::SendMessageW(view, WM_GETOBJECT, 0, kUiaRootObjectId), 0);
+
+  UiaClient client;
+  ASSERT_TRUE(client.nodeFromHandle && client.getPropertyValue && client.nodeRelease);
+  // A client runs on a thread of its own; the window's thread answers it while it runs the loop.
+  std::atomic<bool> done{false};
+  HRESULT found = E_FAIL;
+  std::wstring name;
+  int controlType = 0;
+  std::thread reader([&] {
+    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    UiaClient::Node node = nullptr;
+    found = client.nodeFromHandle(view, &node);
+    if (SUCCEEDED(found) && node) {
+      VARIANT value;
+      ::VariantInit(&value);
+      if (SUCCEEDED(client.getPropertyValue(node, kNameProperty, &value)) && value.vt == VT_BSTR) {
+        name = value.bstrVal;
+      }
+      ::VariantClear(&value);
+      if (SUCCEEDED(client.getPropertyValue(node, kControlTypeProperty, &value)) &&
+          value.vt == VT_I4) {
+        controlType = value.lVal;
+      }
+      ::VariantClear(&value);
+      client.nodeRelease(node);
+    }
+    ::CoUninitialize();
+    done = true;
+  });
+  pumpUntil([&] { return done.load(); }, 1000);
+  reader.join();
+  EXPECT_EQ(found, S_OK);
+  EXPECT_EQ(name, L"テスト画面");
+  EXPECT_EQ(controlType, 50032);  // a window
+  // The view goes while COM is still there, as in the host.
+  pumpUntil([&] { return log.replies.size() >= 2; }, 200);
+  DestroyViewController(std::exchange(host.controller, nullptr));
 }

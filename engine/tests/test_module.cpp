@@ -26,6 +26,7 @@ struct TallowinModule {
   std::chrono::steady_clock::time_point startedAt{};
   std::atomic<bool> workerPosted{false};
   std::thread worker;
+  std::string tree;  // the semantic view last handed out
 };
 
 TEST_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host) {
@@ -162,6 +163,26 @@ TEST_MODULE_EXPORT void TallowinModuleEvent(TallowinModule* module, const char* 
     module->log->events.push_back(std::string(component) + " " + event + " " + argument);
   }
 }
+
+#ifdef TALLOWIN_TEST_MODULE_ACCESSIBLE
+// Built a second time with a semantic view: a window holding one button, which records what
+// assistive technology does to it.
+TEST_MODULE_EXPORT const char* TallowinModuleAccessibilityTree(TallowinModule* module) {
+  module->tree = R"({"id":"/","role":"window","name":"テスト画面","x":0,"y":0,"width":)" +
+                 std::to_string(module->width) + R"(,"height":)" + std::to_string(module->height) +
+                 R"(,"children":[{"id":"/0/","role":"button","name":"押す","x":10,"y":10,)"
+                 R"("width":80,"height":30,"focusable":true}]})";
+  return module->tree.c_str();
+}
+
+TEST_MODULE_EXPORT bool TallowinModuleAccessibilityAction(TallowinModule* module, const char* id,
+                                                          const char* action, double) {
+  if (module->log) {
+    module->log->accessibilityActions.push_back(std::string(id) + " " + action);
+  }
+  return true;
+}
+#endif
 
 TEST_MODULE_EXPORT void TallowinModuleDestroy(TallowinModule* module) {
   if (module->worker.joinable()) {

@@ -30,4 +30,5 @@ struct TestModuleLog {
   std::vector<bool> visibility;   // what TallowinModuleSetVisible was told, in order
   std::vector<int> pointerKinds;  // TallowinPointerKind of each pointer call
   std::vector<int> keys;          // TallowinKey of each key call
+  std::vector<std::string> accessibilityActions;  // "id action" of each, in order
 };

@@ -105,6 +105,29 @@ typedef void (*TallowinModuleEventFn)(TallowinModule* module, const char* compon
 /* Optional. The window was hidden (false) or shown again (true): while hidden the module may let
  * go of its frame's pixels and other caches of drawing; no frame is asked for until it is shown. */
 typedef void (*TallowinModuleSetVisibleFn)(TallowinModule* module, bool visible);
+/* Optional, with TallowinModuleAccessibilityAction: what assistive technology reads. The semantic
+ * view of the last frame as UTF-8 JSON, one object per node:
+ *   "id"        text: the node's identity, the same for the same widget from frame to frame
+ *   "role"      text: "window", "group", "header", "text", "button", "switch", "combobox", "list",
+ *               "listitem" or "dialog"
+ *   "name"      text: what it is called
+ *   "x", "y", "width", "height"   physical pixels from the view's top-left corner
+ *   "enabled", "focusable", "focused"   booleans
+ *   "checked"   a switch's state; "expanded" a drop-down's (its menu is open); "selected" an entry
+ *               of a drop-down's menu. Each only where it applies.
+ *   "scroll"    a list's {"offset", "extent", "viewport"}: physical pixels scrolled, the content's
+ *               whole height, the height in view. Only the entries in view are its children.
+ *   "children"  array of nodes, in reading order
+ * The root is the application's window; an open dialog is among its children, and a drop-down's
+ * open menu is a "list" of "listitem"s inside the drop-down. The text stays valid until the next
+ * call into the module; "null" before anything is shown. The tree changes only with a frame. */
+typedef const char* (*TallowinModuleAccessibilityTreeFn)(TallowinModule* module);
+/* Optional, with the one above. Takes `action` on the node `id` of the last tree: "invoke",
+ * "toggle", "expand", "collapse", "select", "focus", "scroll_into_view", and for a list
+ * "scroll_by" and "scroll_to" with `argument` in physical pixels. What it changes shows in a
+ * later frame. False when the node is gone or cannot take the action now. */
+typedef bool (*TallowinModuleAccessibilityActionFn)(TallowinModule* module, const char* id,
+                                                    const char* action, double argument);
 /* Ends the module: its screens, timers and work; nothing of it runs afterwards. */
 typedef void (*TallowinModuleDestroyFn)(TallowinModule* module);
 
@@ -123,6 +146,8 @@ typedef void (*TallowinModuleDestroyFn)(TallowinModule* module);
 #define TALLOWIN_MODULE_EVENT "TallowinModuleEvent"
 #define TALLOWIN_MODULE_DESTROY "TallowinModuleDestroy"
 #define TALLOWIN_MODULE_SET_VISIBLE "TallowinModuleSetVisible"
+#define TALLOWIN_MODULE_ACCESSIBILITY_TREE "TallowinModuleAccessibilityTree"
+#define TALLOWIN_MODULE_ACCESSIBILITY_ACTION "TallowinModuleAccessibilityAction"
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "engine/src/uia_document.h"
+#include "engine/src/uia_interfaces.h"
+
+namespace tallowin::engine {
+
+// One node of the view's semantic view as UI Automation sees it: a fragment (the root also the
+// fragment root) with the patterns its role calls for. It names its node by id and looks it up in
+// the document's current tree at every call, so it survives rebuilds and answers
+// UIA_E_ELEMENTNOTAVAILABLE once its node is gone.
+class UiaFragment final : public IRawElementProviderSimple,
+                          public IRawElementProviderFragment,
+                          public IRawElementProviderFragmentRoot,
+                          public IInvokeProvider,
+                          public IToggleProvider,
+                          public IExpandCollapseProvider,
+                          public ISelectionProvider,
+                          public ISelectionItemProvider,
+                          public IScrollProvider,
+                          public IScrollItemProvider {
+ public:
+  UiaFragment(std::shared_ptr<UiaDocument> document, std::string id);
+  UiaFragment(const UiaFragment&) = delete;
+  UiaFragment& operator=(const UiaFragment&) = delete;
+
+  const std::string& id() const { return id_; }
+  IRawElementProviderSimple* simple() { return static_cast<IRawElementProviderSimple*>(this); }
+
+  // IUnknown (one for all the interfaces).
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // IRawElementProviderSimple.
+  HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override;
+  HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID pattern, IUnknown** provider) override;
+  HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT* value) override;
+  HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** host) override;
+
+  // IRawElementProviderFragment.
+  HRESULT STDMETHODCALLTYPE Navigate(NavigateDirection direction,
+                                     IRawElementProviderFragment** found) override;
+  HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** id) override;
+  HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect* rect) override;
+  HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** roots) override;
+  HRESULT STDMETHODCALLTYPE SetFocus() override;
+  HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** root) override;
+
+  // IRawElementProviderFragmentRoot (answered by the root only).
+  HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y,
+                                                     IRawElementProviderFragment** found) override;
+  HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment** found) override;
+
+  // The patterns (uia_patterns.cpp).
+  HRESULT STDMETHODCALLTYPE Invoke() override;
+  HRESULT STDMETHODCALLTYPE Toggle() override;
+  HRESULT STDMETHODCALLTYPE get_ToggleState(ToggleState* state) override;
+  HRESULT STDMETHODCALLTYPE Expand() override;
+  HRESULT STDMETHODCALLTYPE Collapse() override;
+  HRESULT STDMETHODCALLTYPE get_ExpandCollapseState(ExpandCollapseState* state) override;
+  HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** selection) override;
+  HRESULT STDMETHODCALLTYPE get_CanSelectMultiple(BOOL* multiple) override;
+  HRESULT STDMETHODCALLTYPE get_IsSelectionRequired(BOOL* required) override;
+  HRESULT STDMETHODCALLTYPE Select() override;
+  HRESULT STDMETHODCALLTYPE AddToSelection() override;
+  HRESULT STDMETHODCALLTYPE RemoveFromSelection() override;
+  HRESULT STDMETHODCALLTYPE get_IsSelected(BOOL* selected) override;
+  HRESULT STDMETHODCALLTYPE get_SelectionContainer(IRawElementProviderSimple** container) override;
+  HRESULT STDMETHODCALLTYPE Scroll(ScrollAmount horizontal, ScrollAmount vertical) override;
+  HRESULT STDMETHODCALLTYPE SetScrollPercent(double horizontal, double vertical) override;
+  HRESULT STDMETHODCALLTYPE get_HorizontalScrollPercent(double* percent) override;
+  HRESULT STDMETHODCALLTYPE get_VerticalScrollPercent(double* percent) override;
+  HRESULT STDMETHODCALLTYPE get_HorizontalViewSize(double* percent) override;
+  HRESULT STDMETHODCALLTYPE get_VerticalViewSize(double* percent) override;
+  HRESULT STDMETHODCALLTYPE get_HorizontallyScrollable(BOOL* scrollable) override;
+  HRESULT STDMETHODCALLTYPE get_VerticallyScrollable(BOOL* scrollable) override;
+  HRESULT STDMETHODCALLTYPE ScrollIntoView() override;
+
+  // Which pattern interfaces a node of this kind offers.
+  static bool offers(const AccessibleTree& tree, const AccessibleNode& node, PATTERNID pattern);
+
+ private:
+  ~UiaFragment() = default;
+  // Runs `body` with this fragment's node on the window's thread; UIA_E_ELEMENTNOTAVAILABLE when
+  // the node is gone or the view is.
+  HRESULT withNode(const std::function<HRESULT(const AccessibleNode&)>& body) const;
+  // Takes an action on the node; `enabledOnly` refuses it for a disabled node.
+  HRESULT act(const char* action, double argument = 0, bool enabledOnly = true);
+
+  std::atomic<ULONG> references_{1};
+  std::shared_ptr<UiaDocument> document_;
+  std::string id_;
+};
+
+// A list's vertical scroll position and view size in percent, as the Scroll pattern reads them;
+// -1 (no scrolling) when the content fits.
+double verticalPercent(const AccessibleNode& node);
+double verticalViewSize(const AccessibleNode& node);
+
+}  // namespace tallowin::engine
