@@ -6,8 +6,8 @@
 # Writes OUT_DIR/Tallowin-<VERSION>/ (the installed folder), OUT_DIR/Tallowin-<VERSION>.zip and
 # OUT_DIR/Tallowin-<VERSION>.msi. The package is written by wixl from tallowin.wxs; what wixl
 # cannot express is added to its tables afterwards with msibuild: the Japanese code page and
-# texts, the shortcut's name and identity properties, the start-at-sign-in condition and the
-# removal of the registry keys as a whole.
+# texts, the shortcut's name and identity properties, the start-at-sign-in condition, the
+# removal of the registry keys as a whole, and the installer's window (installer_ui.cmake).
 cmake_minimum_required(VERSION 3.21)
 
 foreach(_required BUILD_DIR VERSION OUT_DIR)
@@ -84,7 +84,8 @@ set(_queries
     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsWindowsDir', 'TrayIcon', 'AssetsWindowsDir', 2)"
     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsDir', 'TrayIcon', 'AssetsDir', 2)"
     "UPDATE `LaunchCondition` SET `Description` = '${_downgrade_message}' WHERE `Condition` = 'NOT WIX_DOWNGRADE_DETECTED'")
-foreach(_query IN LISTS _queries)
+include(${_here}/installer_ui.cmake)
+foreach(_query IN LISTS _queries _ui_queries)
   run(${MSIBUILD} ${_draft} -q "${_query}")
 endforeach()
 

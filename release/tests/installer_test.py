@@ -12,7 +12,9 @@ One run, in order (each step builds on the one before):
   2. the newer package over it, no options: version changed, settings.json untouched, Run kept;
   3. the older package over the newer: refused, the newer stays;
   4. removal: nothing of the program is left in the prefix's files or registry but settings.json;
-  5. installed without the option: no Run value; an upgrade with AUTOSTART=0 removes it.
+  5. installed without the option: no Run value; an upgrade with AUTOSTART=0 removes it;
+  6. the installer's window: cancelled, nothing installed; its checkbox ticked, the Run value;
+     an upgrade through it keeps the option (the checkbox starts ticked).
 Wine's shell keeps no property store in a shortcut, so the shortcut's AppUserModelID and
 activator class are read from the package's table, not from the installed shortcut; Wine's
 Windows Installer has no Restart Manager, so a running copy is ended with the session's end
@@ -43,7 +45,7 @@ CLASS_KEY = "HKCU\\Software\\Classes\\CLSID\\" + ACTIVATOR
 UNINSTALL_KEYS = [r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall",
                   r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"]
 # The exit codes of msiexec that matter here, as a Linux process sees them (the low byte).
-SUCCESS, INSTALL_FAILURE = 0, 1603 & 0xFF
+SUCCESS, USER_EXIT, INSTALL_FAILURE = 0, 1602 & 0xFF, 1603 & 0xFF
 
 
 def windows_path(unix_path):
@@ -91,6 +93,10 @@ class Installer:
         self.exe = f"C:\\users\\{self.user}\\AppData\\Local\\Programs\\Tallowin\\tallowin.exe"
         self.start_menu = os.path.join(profile, "Roaming", "Microsoft", "Windows", "Start Menu",
                                        "Programs")
+
+    def shot(self, name):
+        """Keeps a screenshot in the work folder (kept when the test fails)."""
+        self.d.screenshot().save(os.path.join(self.work, name + ".ppm"))
 
     def package(self, which):
         if which == "older":
@@ -279,12 +285,47 @@ def start_and_end_politely(inst):
     wait_for("the program to end with the session", lambda: not running_copies(d), 60)
 
 
+def through_the_window(inst, which, keys):
+    """Runs a package with its window: the keys go to its first dialog (its checkbox has the
+    focus, Return installs, Escape cancels), Return closes the closing dialog. Returns msiexec's
+    exit code."""
+    d = inst.d
+    process = subprocess.Popen(["wine", "msiexec", "/i", windows_path(inst.package(which))],
+                               env=d.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        def dialogs():
+            return d.viewable(lambda w: w.program == "msiexec.exe" and w.height > 100)
+
+        first = wait_for("the installer's window", dialogs, 60)[0]
+        wait_for("its pixels on the screen", lambda: not ui.unflushed(d.screenshot(), first),
+                 10)
+        inst.shot("installer-window")
+        for key in keys:
+            d.key(key)
+        closing = wait_for("the installer's closing dialog",
+                           lambda: [w for w in dialogs() if w.height != first.height], 120)[0]
+        wait_for("its pixels on the screen",
+                 lambda: not ui.unflushed(d.screenshot(), closing), 10)
+        inst.shot("installer-end")
+        d.key("Return")
+        return process.wait(60)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait(30)
+
+
 def run(args, work):
     d = Desktop(work, print)
     try:
         d.start()
         # Wine would mirror the Start-menu shortcut into this machine's own menus.
         d.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+        # The installer's window asks for Windows' Japanese UI face; Wine has none of its own.
+        d.wine(["wine", "reg", "add",
+                r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes",
+                "/v", "Yu Gothic UI", "/d", "Noto Sans CJK JP", "/f"])
         inst = Installer(d, args, work)
         programs_before = os.path.isdir(os.path.dirname(inst.install_dir))
         registry_before = inst.registry_text()
@@ -358,6 +399,22 @@ def run(args, work):
         inst.install("older", "AUTOSTART=1")
         inst.install("newer", "AUTOSTART=0")
         check(inst.run_value() is None, "upgraded with AUTOSTART=0: the Run value stayed")
+
+        print("6. the installer's window: cancelled, checkbox ticked, upgrade", flush=True)
+        inst.remove("newer")
+        code = through_the_window(inst, "older", ["Escape"])
+        check(code == USER_EXIT, f"cancelling ended with {code}, expected {USER_EXIT}")
+        check(inst.installed_version() is None and not os.path.exists(inst.install_dir),
+              "cancelling installed something")
+        code = through_the_window(inst, "older", ["space", "Return"])
+        check(code == SUCCESS, f"installing through the window ended with {code}")
+        check(inst.installed_version() == args.version, "the window installed nothing")
+        check(inst.run_value() == quoted, "the ticked checkbox gave no Run value")
+        # An upgrade's checkbox starts as the installed version had it.
+        code = through_the_window(inst, "newer", ["Return"])
+        check(code == SUCCESS, f"upgrading through the window ended with {code}")
+        check(inst.installed_version() == args.newer_version, "the window upgraded nothing")
+        check(inst.run_value() == quoted, "the upgrade through the window dropped the Run value")
     finally:
         d.stop()
 
