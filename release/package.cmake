@@ -89,6 +89,11 @@ foreach(_query IN LISTS _queries _ui_queries)
   run(${MSIBUILD} ${_draft} -q "${_query}")
 endforeach()
 
+# The package's language in its summary: Japanese (wixl writes 1033 there whatever the product's).
+file(WRITE ${_work}/_SummaryInformation.idt
+     "PropertyId\tValue\r\ni2\tl255\r\n_SummaryInformation\tPropertyId\r\n7\tx64;1041\r\n")
+run(${MSIBUILD} ${_draft} -i ${_work}/_SummaryInformation.idt)
+
 file(RENAME ${_draft} ${_msi})
 file(REMOVE_RECURSE ${_work})
 message(STATUS "Release ${VERSION}: ${_zip}, ${_msi}")
