@@ -1,7 +1,8 @@
 # The installer's own window, in Japanese, for package.cmake: wixl writes no user interface, so
 # its tables are added here as msibuild queries (_ui_queries). One dialog before the
-# installation, with the start-at-sign-in checkbox (AUTOSTART), and one at each end: done,
-# cancelled, failed. Silent installs (/qn) show none of them.
+# installation, with the start-at-sign-in checkbox (AUTOSTART), one at each end (done,
+# cancelled, failed) and Windows Installer's files-in-use dialog. Silent installs (/qn) show none
+# of them.
 #
 # The checkbox starts as the installed version had it (TALLOWIN_RAN_AT_SIGN_IN); left unchecked,
 # it sets AUTOSTART=0 so that an upgrade turns the option off as the user asked.
@@ -15,6 +16,8 @@ set(_install "インストール")
 set(_cancel "キャンセル")
 set(_close "閉じる")
 set(_finished "インストールが完了しました。スタート メニューの「ヴェルカノ」から Tallowin を起動できます。")
+set(_in_use "次のプログラムが、更新するファイルを使っています。終了させてから続けます。")
+set(_close_and_continue "終了して続行")
 set(_user_exit "セットアップを中止しました。何も変更されていません。")
 set(_fatal_error "エラーのため、インストールを完了できませんでした。何も変更されていません。")
 
@@ -55,6 +58,22 @@ foreach(_end "FinishedDlg;-1;${_finished}" "UserExitDlg;-2;${_user_exit}"
     "INSERT INTO `ControlEvent` (`Dialog_`, `Control_`, `Event`, `Argument`, `Condition`, `Ordering`) VALUES ('${_dialog}', 'Close', 'EndDialog', 'Return', '1', 1)"
     "INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('${_dialog}', ${_sequence})")
 endforeach()
+
+# Files in use (a running Tallowin during an upgrade or removal with this window): Windows
+# Installer lists the programs in FileInUseProcess and, on 終了して続行, has the Restart Manager
+# end them (Tallowin answers its end-of-session messages by ending). Silent installs end them
+# without asking.
+list(APPEND _ui_queries
+  "CREATE TABLE `ListBox` (`Property` CHAR(72) NOT NULL, `Order` INT NOT NULL, `Value` CHAR(64) NOT NULL, `Text` CHAR(64) LOCALIZABLE PRIMARY KEY `Property`, `Order`)"
+  # Visible, modal, can be minimised, keeps the progress behind it.
+  "INSERT INTO `Dialog` (`Dialog`, `HCentering`, `VCentering`, `Width`, `Height`, `Attributes`, `Title`, `Control_First`, `Control_Default`, `Control_Cancel`) VALUES ('MsiRMFilesInUse', 50, 50, 370, 170, 23, '${_title}', 'CloseAndContinue', 'CloseAndContinue', 'Cancel')"
+  "INSERT INTO `Control` (`Dialog_`, `Control`, `Type`, `X`, `Y`, `Width`, `Height`, `Attributes`, `Text`) VALUES ('MsiRMFilesInUse', 'Message', 'Text', 20, 15, 330, 15, 3, '${_in_use}')"
+  "INSERT INTO `Control` (`Dialog_`, `Control`, `Type`, `X`, `Y`, `Width`, `Height`, `Attributes`, `Property`) VALUES ('MsiRMFilesInUse', 'List', 'ListBox', 20, 35, 330, 90, 7, 'FileInUseProcess')"
+  "INSERT INTO `Control` (`Dialog_`, `Control`, `Type`, `X`, `Y`, `Width`, `Height`, `Attributes`, `Text`, `Control_Next`) VALUES ('MsiRMFilesInUse', 'CloseAndContinue', 'PushButton', 190, 138, 90, 20, 3, '${_close_and_continue}', 'Cancel')"
+  "INSERT INTO `Control` (`Dialog_`, `Control`, `Type`, `X`, `Y`, `Width`, `Height`, `Attributes`, `Text`, `Control_Next`) VALUES ('MsiRMFilesInUse', 'Cancel', 'PushButton', 290, 138, 60, 20, 3, '${_cancel}', 'CloseAndContinue')"
+  "INSERT INTO `ControlEvent` (`Dialog_`, `Control_`, `Event`, `Argument`, `Condition`, `Ordering`) VALUES ('MsiRMFilesInUse', 'CloseAndContinue', 'EndDialog', 'Return', '1', 1)"
+  "INSERT INTO `ControlEvent` (`Dialog_`, `Control_`, `Event`, `Argument`, `Condition`, `Ordering`) VALUES ('MsiRMFilesInUse', 'CloseAndContinue', 'RMShutdownAndRestart', '0', '1', 2)"
+  "INSERT INTO `ControlEvent` (`Dialog_`, `Control_`, `Event`, `Argument`, `Condition`, `Ordering`) VALUES ('MsiRMFilesInUse', 'Cancel', 'EndDialog', 'Exit', '1', 1)")
 
 list(APPEND _ui_queries
   # The previous version's Run value is known by then (AppSearch comes first).
