@@ -20,9 +20,25 @@ mkdir -p build
   exit 1
 }
 
+# Whatever ends the run (the program's 終了, Ctrl+C, a failure), nothing stays behind: Wine's
+# processes of the prefix end, then the virtual X server, if one was started here.
+wine_pid=
+cleanup() {
+  if [ -n "$wine_pid" ] && kill -0 "$wine_pid" 2>/dev/null; then
+    wineserver -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "${WINEPREFIX:-}" ]; then
+    # Wine's server and desktop linger a few seconds after the last program.
+    wineserver -w >/dev/null 2>&1 || true
+  fi
+  tallowin_stop_xvfb
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 if [ -z "${DISPLAY:-}" ]; then
   tallowin_start_xvfb
-  trap tallowin_stop_xvfb EXIT
   echo "No display: running on the virtual X server $DISPLAY (see it with a VNC viewer or"
   echo "take a screenshot with: import -display $DISPLAY -window root shot.png)"
 fi
@@ -37,4 +53,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 echo "== starting Tallowin (close it from its tray icon's menu: 終了)"
-exec wine explorer /desktop=Tallowin,1400x900 "$(winepath -w build/install/tallowin.exe)"
+# A child, not exec: this script's clean-up runs when the program ends.
+wine explorer /desktop=Tallowin,1400x900 "$(winepath -w build/install/tallowin.exe)" &
+wine_pid=$!
+status=0
+wait "$wine_pid" || status=$?
+wine_pid=
+exit "$status"

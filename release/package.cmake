@@ -1,0 +1,99 @@
+# Makes the release of a built Windows tree: the installed folder (stripped), a zip of it and the
+# per-user Windows Installer package.
+#
+#   cmake -DBUILD_DIR=<windows build> -DVERSION=<x.y.z> -DOUT_DIR=<folder> -P package.cmake
+#
+# Writes OUT_DIR/Tallowin-<VERSION>/ (the installed folder), OUT_DIR/Tallowin-<VERSION>.zip and
+# OUT_DIR/Tallowin-<VERSION>.msi. The package is written by wixl from tallowin.wxs; what wixl
+# cannot express is added to its tables afterwards with msibuild: the Japanese code page and
+# texts, the shortcut's name and identity properties, the start-at-sign-in condition, the
+# removal of the registry keys as a whole, and the installer's window (installer_ui.cmake).
+cmake_minimum_required(VERSION 3.21)
+
+foreach(_required BUILD_DIR VERSION OUT_DIR)
+  if(NOT DEFINED ${_required} OR "${${_required}}" STREQUAL "")
+    message(FATAL_ERROR "package.cmake needs -D${_required}=...")
+  endif()
+endforeach()
+# Windows Installer compares the first three fields: major and minor up to 255, build up to 65535.
+if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" OR CMAKE_MATCH_1 GREATER 255
+   OR CMAKE_MATCH_2 GREATER 255 OR CMAKE_MATCH_3 GREATER 65535)
+  message(FATAL_ERROR "VERSION must be major.minor.build (up to 255.255.65535), not '${VERSION}'")
+endif()
+
+find_program(WIXL wixl REQUIRED)
+find_program(MSIBUILD msibuild REQUIRED)
+
+# The name the program's notifications give it: the Start-menu shortcut carries it.
+set(_shortcut_name "ヴェルカノ")
+set(_downgrade_message "新しいバージョンの Tallowin が既にインストールされています。")
+
+set(_name Tallowin-${VERSION})
+set(_stage ${OUT_DIR}/${_name})
+set(_zip ${OUT_DIR}/${_name}.zip)
+set(_msi ${OUT_DIR}/${_name}.msi)
+set(_work ${OUT_DIR}/${_name}.work)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    list(JOIN ARGN " " _command)
+    message(FATAL_ERROR "failed (${_result}): ${_command}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${_stage} ${_work})
+file(REMOVE ${_zip} ${_msi})
+file(MAKE_DIRECTORY ${_work})
+
+message(STATUS "Installing into ${_stage}")
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_stage} --strip)
+
+message(STATUS "Writing ${_zip}")
+run(${CMAKE_COMMAND} -E chdir ${OUT_DIR} ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip ${_name})
+
+message(STATUS "Writing ${_msi}")
+get_filename_component(_here ${CMAKE_CURRENT_LIST_FILE} DIRECTORY)
+set(_draft ${_work}/draft.msi)
+# wixl finds the files relative to the folder it runs in.
+run(${CMAKE_COMMAND} -E chdir ${_stage}
+    ${WIXL} --arch x64 -D Version=${VERSION} -D SourceDir=. -o ${_draft} ${_here}/tallowin.wxs)
+
+# Japanese (Shift-JIS, 932) before any Japanese text goes in.
+file(WRITE ${_work}/_ForceCodepage.idt "\r\n\r\n932\t_ForceCodepage\r\n")
+run(${MSIBUILD} ${_draft} -i ${_work}/_ForceCodepage.idt)
+
+set(_clsid "{52F4A9D1-2568-4566-842A-CFBA74D25395}")
+set(_queries
+    # The shortcut's file is "<name>.lnk"; the short name serves file systems without long names.
+    "UPDATE `Shortcut` SET `Name` = 'TALLOWIN|${_shortcut_name}' WHERE `Shortcut` = 'StartMenuShortcut'"
+    # The identity Windows files the program's toasts under, and the class that takes their
+    # clicks, as the program itself writes them into the shortcut.
+    "CREATE TABLE `MsiShortcutProperty` (`MsiShortcutProperty` CHAR(72) NOT NULL, `Shortcut_` CHAR(72) NOT NULL, `PropertyKey` CHAR(255) NOT NULL, `PropVariantValue` CHAR(255) NOT NULL PRIMARY KEY `MsiShortcutProperty`)"
+    "INSERT INTO `MsiShortcutProperty` (`MsiShortcutProperty`, `Shortcut_`, `PropertyKey`, `PropVariantValue`) VALUES ('AppUserModelId', 'StartMenuShortcut', 'System.AppUserModel.ID', 'Tallowin.Tallowin')"
+    "INSERT INTO `MsiShortcutProperty` (`MsiShortcutProperty`, `Shortcut_`, `PropertyKey`, `PropVariantValue`) VALUES ('ToastActivatorClsid', 'StartMenuShortcut', 'System.AppUserModel.ToastActivatorCLSID', '${_clsid}')"
+    # Start at sign-in: on with AUTOSTART=1; without AUTOSTART as the installed version had it.
+    "UPDATE `Component` SET `Condition` = 'AUTOSTART = \"1\" OR (NOT AUTOSTART AND TALLOWIN_RAN_AT_SIGN_IN)' WHERE `Component` = 'StartAtSignIn'"
+    # Removal takes the activator's whole class key (the program writes into it too) and the
+    # installer's own key.
+    "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('RemoveActivatorClass', 1, 'Software\\Classes\\CLSID\\${_clsid}', '-', 'ToastActivator')"
+    "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('RemoveInstallerKey', 1, 'Software\\Tallowin', '-', 'StartMenuShortcut')"
+    # The folders the package made go on removal once empty (the installer's own below them).
+    "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveProgramsDir', 'Program', 'ProgramsDir', 2)"
+    "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsRunnerDir', 'TrayIcon', 'AssetsRunnerDir', 2)"
+    "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsWindowsDir', 'TrayIcon', 'AssetsWindowsDir', 2)"
+    "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsDir', 'TrayIcon', 'AssetsDir', 2)"
+    "UPDATE `LaunchCondition` SET `Description` = '${_downgrade_message}' WHERE `Condition` = 'NOT WIX_DOWNGRADE_DETECTED'")
+include(${_here}/installer_ui.cmake)
+foreach(_query IN LISTS _queries _ui_queries)
+  run(${MSIBUILD} ${_draft} -q "${_query}")
+endforeach()
+
+# The package's language in its summary: Japanese (wixl writes 1033 there whatever the product's).
+file(WRITE ${_work}/_SummaryInformation.idt
+     "PropertyId\tValue\r\ni2\tl255\r\n_SummaryInformation\tPropertyId\r\n7\tx64;1041\r\n")
+run(${MSIBUILD} ${_draft} -i ${_work}/_SummaryInformation.idt)
+
+file(RENAME ${_draft} ${_msi})
+file(REMOVE_RECURSE ${_work})
+message(STATUS "Release ${VERSION}: ${_zip}, ${_msi}")

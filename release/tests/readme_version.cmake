@@ -1,0 +1,10 @@
+# The README names the version the build makes: cmake -DREADME=<file> -DVERSION=<x.y.z> -P ...
+file(READ ${README} _readme)
+string(FIND "${_readme}" "The current version is **${VERSION}**." _at)
+if(_at EQUAL -1)
+  message(FATAL_ERROR "README.md does not say \"The current version is **${VERSION}**.\"")
+endif()
+string(FIND "${_readme}" "Tallowin-${VERSION}.msi" _at)
+if(_at EQUAL -1)
+  message(FATAL_ERROR "README.md names no Tallowin-${VERSION}.msi")
+endif()
