@@ -30,13 +30,25 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
       ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
 endif()
 
-# tallowin_add_test(NAME SOURCES src... [LIBS lib...] [PROPERTIES name value...])
+# tallowin_add_test(NAME SOURCES src... [LIBS lib...] [PROPERTIES name value...]
+#                   [FOREGROUND gtest-filter])
 # One test executable; ctest lists each of its test cases (through Wine for Windows builds), with
-# the properties given besides its time limit.
+# the properties given besides its time limit. The cases FOREGROUND names check which window is in
+# front or has the keyboard: any other test that shows a window at the same moment takes that from
+# them, so they run alone.
 function(tallowin_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOREGROUND" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock tallowin_options)
+  if(NOT ARG_FOREGROUND)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "-${ARG_FOREGROUND}"
                        PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "${ARG_FOREGROUND}"
+                       PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE ${ARG_PROPERTIES})
 endfunction()

@@ -65,10 +65,18 @@ class Client:
 
 
 def unflushed(image, window):
-    """Wine has not yet put the window's pixels on the screen: inside its frame all is black."""
+    """Wine has not yet put the window's pixels on the screen. Its X window is mapped before they
+    are copied there: until then the box is plain black, or still shows what lay under the window
+    (the desktop, on a loaded machine). Either way it is one colour, and not a colour of ours."""
     x0, y0, x1, y1 = window.box
-    samples = [image.at(x, y) for y in range(y0 + 40, y1 - 10, 23) for x in range(x0 + 10, x1 - 10, 17)]
-    return all(p == (0, 0, 0) for p in samples)
+    samples = {image.at(x, y) for y in range(y0 + 40, y1 - 10, 23) for x in range(x0 + 10, x1 - 10, 17)}
+    if len(samples) != 1:
+        return False
+    colour = next(iter(samples))
+    outside_x = x1 + 4 if x1 + 4 < SCREEN_W else x0 - 4
+    outside_y = min(max(y0 + 40, 0), SCREEN_H - 1)
+    under = image.at(outside_x, outside_y) if 0 <= outside_x < SCREEN_W else None
+    return colour == (0, 0, 0) or colour == under
 
 
 def header_drawn(image, window):
