@@ -2,101 +2,34 @@
 
 #include <objbase.h>
 
-#include <atomic>
-#include <mutex>
 #include <utility>
 
+#include "notification/com_object.h"
 #include "notification/toast_api.h"
 
 namespace tallowin::components {
 
-struct ToastActivator::Shared {
-  std::mutex mutex;
-  Clicked clicked;  // empty once revoked
-
-  void Click(const std::wstring& argument) {
-    Clicked callback;
-    {
-      const std::lock_guard lock(mutex);
-      callback = clicked;
-    }
-    if (callback) {
-      callback(argument);
-    }
-  }
-};
-
 namespace {
 
-// Counts references for the two objects below.
-class Counted {
- protected:
-  ULONG Add() { return ++references_; }
-  ULONG Drop() { return --references_; }
-
- private:
-  std::atomic<ULONG> references_{1};
-};
-
-class Callback final : public toast_api::INotificationActivationCallback, Counted {
+class Callback final : public ComObject<toast_api::INotificationActivationCallback> {
  public:
-  explicit Callback(std::shared_ptr<ToastActivator::Shared> shared) : shared_(std::move(shared)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) {
-      return E_POINTER;
-    }
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kIidNotificationActivationCallback)) {
-      *object = static_cast<toast_api::INotificationActivationCallback*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return Add(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = Drop();
-    if (left == 0) {
-      delete this;
-    }
-    return left;
-  }
+  explicit Callback(std::shared_ptr<ToastActivator::Clicks> clicks)
+      : ComObject(kIidNotificationActivationCallback), clicks_(std::move(clicks)) {}
 
   HRESULT STDMETHODCALLTYPE Activate(LPCWSTR, LPCWSTR invoked_args,
                                      const toast_api::NotificationUserInputData*, ULONG) override {
-    shared_->Click(invoked_args != nullptr ? invoked_args : L"");
+    (*clicks_)(invoked_args != nullptr ? invoked_args : L"");
     return S_OK;
   }
 
  private:
-  std::shared_ptr<ToastActivator::Shared> shared_;
+  std::shared_ptr<ToastActivator::Clicks> clicks_;
 };
 
-class Factory final : public IClassFactory, Counted {
+class Factory final : public ComObject<IClassFactory> {
  public:
-  explicit Factory(std::shared_ptr<ToastActivator::Shared> shared) : shared_(std::move(shared)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) {
-      return E_POINTER;
-    }
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return Add(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = Drop();
-    if (left == 0) {
-      delete this;
-    }
-    return left;
-  }
+  explicit Factory(std::shared_ptr<ToastActivator::Clicks> clicks)
+      : ComObject(IID_IClassFactory), clicks_(std::move(clicks)) {}
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (object == nullptr) {
@@ -106,7 +39,7 @@ class Factory final : public IClassFactory, Counted {
     if (outer != nullptr) {
       return CLASS_E_NOAGGREGATION;
     }
-    auto* callback = new Callback(shared_);
+    auto* callback = new Callback(clicks_);
     const HRESULT result = callback->QueryInterface(iid, object);
     callback->Release();
     return result;
@@ -114,15 +47,14 @@ class Factory final : public IClassFactory, Counted {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
  private:
-  std::shared_ptr<ToastActivator::Shared> shared_;
+  std::shared_ptr<ToastActivator::Clicks> clicks_;
 };
 
 }  // namespace
 
 std::unique_ptr<ToastActivator> ToastActivator::Register(const CLSID& clsid, Clicked clicked) {
-  auto shared = std::make_shared<Shared>();
-  shared->clicked = std::move(clicked);
-  auto* factory = new Factory(shared);
+  auto clicks = std::make_shared<Clicks>(std::move(clicked));
+  auto* factory = new Factory(clicks);
   DWORD cookie = 0;
   const HRESULT result =
       ::CoRegisterClassObject(clsid, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
@@ -130,17 +62,14 @@ std::unique_ptr<ToastActivator> ToastActivator::Register(const CLSID& clsid, Cli
   if (FAILED(result)) {
     return nullptr;
   }
-  return std::unique_ptr<ToastActivator>(new ToastActivator(cookie, std::move(shared)));
+  return std::unique_ptr<ToastActivator>(new ToastActivator(cookie, std::move(clicks)));
 }
 
-ToastActivator::ToastActivator(DWORD cookie, std::shared_ptr<Shared> shared)
-    : cookie_(cookie), shared_(std::move(shared)) {}
+ToastActivator::ToastActivator(DWORD cookie, std::shared_ptr<Clicks> clicks)
+    : cookie_(cookie), clicks_(std::move(clicks)) {}
 
 ToastActivator::~ToastActivator() {
-  {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->clicked = nullptr;
-  }
+  clicks_->Revoke();
   ::CoRevokeClassObject(cookie_);
 }
 

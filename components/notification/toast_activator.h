@@ -5,16 +5,17 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "notification/revocable_callback.h"
 
 namespace tallowin::components {
 
 class ToastActivator {
  public:
   // Called with the clicked toast's launch argument.
-  using Clicked = std::function<void(const std::wstring& launch_argument)>;
+  using Clicked = RevocableCallback<std::wstring>::Function;
 
   // Registers the class object for this process; null when COM refused it.
   static std::unique_ptr<ToastActivator> Register(const CLSID& clsid, Clicked clicked);
@@ -24,13 +25,15 @@ class ToastActivator {
   ToastActivator(const ToastActivator&) = delete;
   ToastActivator& operator=(const ToastActivator&) = delete;
 
-  struct Shared;
+  // What the class object and its instances share with the registration; COM may hold them
+  // longer.
+  using Clicks = RevocableCallback<std::wstring>;
 
  private:
-  ToastActivator(DWORD cookie, std::shared_ptr<Shared> shared);
+  ToastActivator(DWORD cookie, std::shared_ptr<Clicks> clicks);
 
   DWORD cookie_;
-  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<Clicks> clicks_;
 };
 
 }  // namespace tallowin::components

@@ -1,8 +1,9 @@
 #include "notification/toast_channel.h"
 
 #include <atomic>
-#include <mutex>
 #include <utility>
+
+#include "notification/com_object.h"
 
 namespace tallowin::components {
 
@@ -18,77 +19,32 @@ using toast_api::IToastNotifier;
 using toast_api::IXmlDocument;
 using toast_api::IXmlDocumentIO;
 
-// What the toasts' event handlers share with the channel; they may outlive it.
-struct ToastChannel::Shared {
-  std::mutex mutex;
-  Clicked clicked;  // empty once the channel closed
-
-  void Click(const std::string& identity) {
-    Clicked callback;
-    {
-      const std::lock_guard lock(mutex);
-      callback = clicked;
-    }
-    if (callback) {
-      callback(identity);
-    }
-  }
-};
-
 namespace {
 
 constexpr int kRoInitSingleThreaded = 0;
 
-// A COM object of one interface besides IUnknown, callable from any thread (the platform raises
-// toast events on threads of its own).
+// The platform raises toast events on threads of its own.
 template <class Interface>
-class AgileHandler : public Interface {
+class AgileHandler : public ComObject<Interface> {
  public:
-  explicit AgileHandler(const IID& iid) : iid_(iid) {}
-  virtual ~AgileHandler() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) {
-      return E_POINTER;
-    }
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_) ||
-        IsEqualIID(iid, kIidAgileObject)) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) {
-      delete this;
-    }
-    return left;
-  }
-
- private:
-  const IID& iid_;
-  std::atomic<ULONG> references_{1};
+  explicit AgileHandler(const IID& iid) : ComObject<Interface>(iid, &kIidAgileObject) {}
 };
 
 // Reports a click on its toast with the toast's identity.
 class ActivatedHandler final : public AgileHandler<IToastActivatedHandler> {
  public:
-  ActivatedHandler(std::shared_ptr<ToastChannel::Shared> shared, std::string identity)
+  ActivatedHandler(std::shared_ptr<ToastChannel::Clicks> clicks, std::string identity)
       : AgileHandler(kIidToastActivatedHandler),
-        shared_(std::move(shared)),
+        clicks_(std::move(clicks)),
         identity_(std::move(identity)) {}
 
   HRESULT STDMETHODCALLTYPE Invoke(IToastNotification*, IInspectable*) override {
-    shared_->Click(identity_);
+    (*clicks_)(identity_);
     return S_OK;
   }
 
  private:
-  std::shared_ptr<ToastChannel::Shared> shared_;
+  std::shared_ptr<ToastChannel::Clicks> clicks_;
   std::string identity_;
 };
 
@@ -177,11 +133,10 @@ std::unique_ptr<ToastChannel> ToastChannel::Open(const std::wstring& app_id, Cli
   if (!LoadXmlDocument(*runtime, L"<toast/>", error)) {
     return nullptr;
   }
-  auto shared = std::make_shared<Shared>();
-  shared->clicked = std::move(clicked);
+  auto clicks = std::make_shared<Clicks>(std::move(clicked));
   std::unique_ptr<ToastChannel> channel(
       new ToastChannel(*runtime, app_id, statics.As<IInspectable>(kIidInspectable),
-                       std::move(notifier), std::move(factory), std::move(shared)));
+                       std::move(notifier), std::move(factory), std::move(clicks)));
   channel->initialized_ = std::exchange(initialized.done, false);
   return channel;
 }
@@ -189,13 +144,13 @@ std::unique_ptr<ToastChannel> ToastChannel::Open(const std::wstring& app_id, Cli
 ToastChannel::ToastChannel(const WinRt& runtime, std::wstring app_id, ComRef<IInspectable> manager,
                            ComRef<IToastNotifier> notifier,
                            ComRef<IToastNotificationFactory> factory,
-                           std::shared_ptr<Shared> shared)
+                           std::shared_ptr<Clicks> clicks)
     : runtime_(runtime),
       app_id_(std::move(app_id)),
       manager_(std::move(manager)),
       notifier_(std::move(notifier)),
       factory_(std::move(factory)),
-      shared_(std::move(shared)) {}
+      clicks_(std::move(clicks)) {}
 
 ToastChannel::~ToastChannel() {
   Close();
@@ -216,7 +171,7 @@ HRESULT ToastChannel::Show(const std::string& identity, const std::wstring& xml)
     return FAILED(error) ? error : E_POINTER;
   }
   EventRegistrationToken token{};
-  const ComRef<IToastActivatedHandler> activated(new ActivatedHandler(shared_, identity));
+  const ComRef<IToastActivatedHandler> activated(new ActivatedHandler(clicks_, identity));
   auto failure = std::make_shared<std::atomic<HRESULT>>(S_OK);
   const ComRef<IToastFailedHandler> failed(new FailedHandler(failure));
   if (FAILED(error = toast->add_Activated(activated.get(), &token)) ||
@@ -237,10 +192,7 @@ void ToastChannel::Close() {
   if (!notifier_) {
     return;
   }
-  {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->clicked = nullptr;
-  }
+  clicks_->Revoke();
   const auto statics2 =
       manager_.As<IToastNotificationManagerStatics2>(kIidToastNotificationManagerStatics2);
   ComRef<IToastNotificationHistory> history;

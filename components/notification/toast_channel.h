@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "notification/revocable_callback.h"
 #include "notification/toast_api.h"
 #include "notification/winrt_runtime.h"
 
@@ -18,7 +19,7 @@ namespace tallowin::components {
 class ToastChannel {
  public:
   // Called with a toast's identity when it is clicked; from any thread.
-  using Clicked = std::function<void(const std::string& identity)>;
+  using Clicked = RevocableCallback<std::string>::Function;
 
   // The toast platform for this application identity, or null where the runtime classes are not
   // there (older systems, Wine) or the user turned the program's notifications off.
@@ -36,21 +37,21 @@ class ToastChannel {
   // and stops reporting clicks.
   void Close();
 
-  // What the toasts' event handlers share with the channel.
-  struct Shared;
+  // What the toasts' event handlers share with the channel; they may outlive it.
+  using Clicks = RevocableCallback<std::string>;
 
  private:
   ToastChannel(const WinRt& runtime, std::wstring app_id, ComRef<IInspectable> manager,
                ComRef<toast_api::IToastNotifier> notifier,
                ComRef<toast_api::IToastNotificationFactory> factory,
-               std::shared_ptr<Shared> shared);
+               std::shared_ptr<Clicks> clicks);
 
   const WinRt& runtime_;
   std::wstring app_id_;
   ComRef<IInspectable> manager_;
   ComRef<toast_api::IToastNotifier> notifier_;
   ComRef<toast_api::IToastNotificationFactory> factory_;
-  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<Clicks> clicks_;
   // Kept so that their Activated events keep coming while the program runs.
   std::vector<ComRef<toast_api::IToastNotification>> shown_;
   // Whether opening initialised the runtime on this thread, to be undone on closing.
