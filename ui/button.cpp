@@ -22,7 +22,7 @@ TextStyle Button::labelStyle(const FrameContext& context) const {
   style.lineHeight = 1.25f;
   style.color = kind_ == ButtonKind::Filled ? c.onPrimary : c.primary;
   if (!interactive()) {
-    style.color = c.onSurface.withOpacity(context.theme.disabledContentOpacity);
+    style.color = context.theme.disabledContent(c.onSurface);
   }
   return style;
 }
@@ -46,13 +46,14 @@ void Button::paint(FrameContext& context, Canvas& canvas, Point origin) const {
   const TextStyle style = labelStyle(context);
 
   // Container.
+  const float edge = std::max(1.0f, std::round(context.scale));
   if (kind_ == ButtonKind::Filled) {
-    canvas.fillRoundedRect(
-        box, radius, enabled ? c.primary : c.onSurface.withOpacity(theme.disabledContainerOpacity));
+    canvas.fillRoundedRect(box, radius, enabled ? c.primary : theme.disabledContainer());
+    if (theme.highContrast && !enabled) {
+      canvas.strokeRoundedRect(box, radius, edge, theme.disabledEdge());
+    }
   } else if (kind_ == ButtonKind::Outlined) {
-    canvas.strokeRoundedRect(
-        box, radius, std::max(1.0f, std::round(context.scale)),
-        enabled ? c.outline : c.onSurface.withOpacity(theme.disabledContainerOpacity));
+    canvas.strokeRoundedRect(box, radius, edge, enabled ? c.outline : theme.disabledEdge());
   }
 
   // State layer: the content colour laid thinly over the container.

@@ -65,7 +65,7 @@ void IconButton::paint(FrameContext& context, Canvas& canvas, Point origin) cons
   paintIcon(canvas, icon_,
             {std::round(box.x + (box.width - icon) / 2),
              std::round(box.y + (box.height - icon) / 2), icon, icon},
-            interactive() ? color_ : color_.withOpacity(context.theme.disabledContentOpacity));
+            interactive() ? color_ : context.theme.disabledContent(color_));
   if (focusRingShown(context, *this)) {
     paintFocusRing(context, canvas, box, box.height / 2);
   }

@@ -27,6 +27,7 @@ class MenuPanel final : public SingleChildWidget {
     const float radius = context.px(4);
     paintShadow(context, canvas, box, radius, 1.5f, 1, 7);
     canvas.fillRoundedRect(box, radius, context.theme.colors.surfaceContainer);
+    paintHighContrastEdge(context, canvas, box, radius);
     Widget::paint(context, canvas, origin);
   }
   // Clicks between items stay on the menu.

@@ -96,6 +96,7 @@ void DialogCard::paint(FrameContext& context, Canvas& canvas, Point origin) cons
   const float radius = context.px(28);
   paintShadow(context, canvas, box, radius, 2, 2, 6);
   canvas.fillRoundedRect(box, radius, context.theme.colors.surfaceContainerHigh);
+  paintHighContrastEdge(context, canvas, box, radius);
   Widget::paint(context, canvas, origin);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/scaffold.h"
 
+#include "ui/controls.h"
+
 namespace tallowin::ui {
 
 Size AppRoot::layout(FrameContext& context, const BoxConstraints& constraints) {
@@ -32,10 +34,14 @@ WidgetPtr Screen::build(const FrameContext& context) {
   FlexOptions column;
   column.axis = Axis::Vertical;
   column.crossAlignment = CrossAxisAlignment::Stretch;
-  return make<DecoratedBox>(
-      BoxDecoration{context.theme.colors.surface},
-      make<Flex>(column,
-                 std::vector<WidgetPtr>{make<HeaderBar>(title_, actions_), make<Expanded>(body_)}));
+  std::vector<WidgetPtr> children{make<HeaderBar>(title_, actions_)};
+  // In high contrast the header bar's tint is gone: a line sets it apart from the page.
+  if (context.theme.highContrast) {
+    children.push_back(make<Divider>());
+  }
+  children.push_back(make<Expanded>(body_));
+  return make<DecoratedBox>(BoxDecoration{context.theme.colors.surface},
+                            make<Flex>(column, std::move(children)));
 }
 
 }  // namespace tallowin::ui

@@ -1,5 +1,7 @@
 #include "ui/surface.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace tallowin::ui {
@@ -36,10 +38,21 @@ void paintFocusRing(const FrameContext& context, Canvas& canvas, const Rect& box
 
 void paintShadow(const FrameContext& context, Canvas& canvas, const Rect& box, float radius,
                  float step, float drop, int alphaStep) {
+  if (context.theme.highContrast) {
+    return;
+  }
   for (int i = 3; i >= 1; --i) {
     const float spread = context.px(step * static_cast<float>(i));
     canvas.fillRoundedRect(box.translated(0, context.px(drop)).inflated(spread), radius + spread,
                            Color{0, 0, 0, static_cast<std::uint8_t>(alphaStep * (4 - i))});
+  }
+}
+
+void paintHighContrastEdge(const FrameContext& context, Canvas& canvas, const Rect& box,
+                           float radius) {
+  if (context.theme.highContrast) {
+    canvas.strokeRoundedRect(box, radius, std::max(1.0f, std::round(context.scale)),
+                             context.theme.colors.outline);
   }
 }
 

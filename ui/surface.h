@@ -19,8 +19,13 @@ bool focusRingShown(const FrameContext& context, const Widget& widget);
 void paintFocusRing(const FrameContext& context, Canvas& canvas, const Rect& box, float radius);
 
 // A soft shadow under a raised surface: three widening layers, each `step` logical pixels wider,
-// moved down by `drop`, the innermost darkest (`alphaStep` per layer).
+// moved down by `drop`, the innermost darkest (`alphaStep` per layer). None in high contrast.
 void paintShadow(const FrameContext& context, Canvas& canvas, const Rect& box, float radius,
                  float step, float drop, int alphaStep);
+
+// In high contrast, where no shadow or tint sets a raised surface apart, an edge in the text
+// colour around it; nothing otherwise. Painted after the surface's fill.
+void paintHighContrastEdge(const FrameContext& context, Canvas& canvas, const Rect& box,
+                           float radius);
 
 }  // namespace tallowin::ui

@@ -139,10 +139,48 @@ ColorScheme ColorScheme::light(Color seed) {
   return s;
 }
 
+ColorScheme ColorScheme::highContrast(const SystemColors& system) {
+  ColorScheme s;
+  s.primary = s.secondary = s.primaryContainer = s.secondaryContainer = system.highlight;
+  s.onPrimary = s.onSecondary = s.onPrimaryContainer = s.onSecondaryContainer =
+      system.highlightText;
+  s.error = system.windowText;
+  s.onError = system.window;
+  s.surface = s.surfaceContainerLow = s.surfaceContainer = s.surfaceContainerHigh = system.window;
+  s.onSurface = s.onSurfaceVariant = system.windowText;
+  s.surfaceVariant = system.buttonFace;
+  s.outline = s.outlineVariant = system.windowText;
+  // Nothing is dimmed behind a dialog: its edge sets it apart instead.
+  s.scrim = Color{0, 0, 0, 0};
+  s.inverseSurface = system.windowText;
+  s.inverseOnSurface = system.window;
+  return s;
+}
+
 Theme Theme::light(Color seed) {
   Theme theme;
   theme.colors = ColorScheme::light(seed);
   return theme;
+}
+
+Theme Theme::fromSystemColors(const SystemColors& system) {
+  Theme theme;
+  theme.colors = ColorScheme::highContrast(system);
+  theme.highContrast = true;
+  theme.grayText = system.grayText;
+  return theme;
+}
+
+Color Theme::disabledContent(Color content) const {
+  return highContrast ? grayText : content.withOpacity(disabledContentOpacity);
+}
+
+Color Theme::disabledContainer() const {
+  return highContrast ? colors.surface : colors.onSurface.withOpacity(disabledContainerOpacity);
+}
+
+Color Theme::disabledEdge() const {
+  return highContrast ? grayText : colors.onSurface.withOpacity(disabledContainerOpacity);
 }
 
 Color blend(Color base, Color top, float opacity) {

@@ -20,6 +20,16 @@ class TonalPalette {
   float chroma_;
 };
 
+// The colours a Windows high-contrast scheme gives for the parts of a window.
+struct SystemColors {
+  Color window, windowText;        // page and its text
+  Color highlight, highlightText;  // a selected or active thing and its text
+  Color grayText;                  // disabled text
+  Color buttonFace, buttonText;    // a control's face and its text
+
+  bool operator==(const SystemColors&) const = default;
+};
+
 // The colour roles of a light scheme, all made from one seed colour.
 struct ColorScheme {
   Color primary, onPrimary, primaryContainer, onPrimaryContainer;
@@ -31,6 +41,9 @@ struct ColorScheme {
   Color scrim, inverseSurface, inverseOnSurface;
 
   static ColorScheme light(Color seed);
+  // Every role taken from the system's high-contrast colours: pages and containers in the window
+  // colour, text and lines in its text colour, active things in the highlight.
+  static ColorScheme highContrast(const SystemColors& system);
 };
 
 // Everything the widgets read for their look: colours, corner radii, type sizes and the opacities
@@ -56,7 +69,19 @@ struct Theme {
   float disabledContentOpacity = 0.38f;
   float disabledContainerOpacity = 0.12f;
 
+  // Drawn with the system's high-contrast colours: no tints of their own, disabled things in the
+  // system's grey text, and edges around what the tints would otherwise set apart.
+  bool highContrast = false;
+  Color grayText;
+
   static Theme light(Color seed);
+  static Theme fromSystemColors(const SystemColors& system);
+
+  // What a disabled control's content (text, icon) is drawn in.
+  Color disabledContent(Color content) const;
+  // A disabled control's container and its edge.
+  Color disabledContainer() const;
+  Color disabledEdge() const;
 };
 
 // `top` laid over `base` with `opacity`: how state layers and disabled colours are mixed.

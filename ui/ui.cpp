@@ -44,6 +44,11 @@ void Ui::setFont(std::shared_ptr<Font> font) {
   requestRedraw();
 }
 
+void Ui::setTheme(Theme theme) {
+  theme_ = std::move(theme);
+  requestRedraw();
+}
+
 void Ui::requestRedraw() {
   fullRepaint_ = true;
   if (requested_) {

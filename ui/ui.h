@@ -52,6 +52,9 @@ class Ui {
   // Draws with another font from the next frame on (the system's fonts changed).
   void setFont(std::shared_ptr<Font> font);
 
+  // Draws with other colours from the next frame on (high contrast came or went).
+  void setTheme(Theme theme);
+
   // Rebuilds and repaints the whole view at the next frame: the application's state changed.
   void requestRedraw();
   // The host's timers, for tooltips; without them no tooltip shows.

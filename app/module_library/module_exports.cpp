@@ -7,9 +7,11 @@
 #endif
 #include <windows.h>
 
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -229,6 +231,22 @@ TALLOWIN_MODULE_EXPORT void TallowinModuleSetVisible(TallowinModule* module, boo
     if (!visible) {
       module->module.ui().releaseSurfaces();
     }
+    settle(module);
+  });
+}
+
+TALLOWIN_MODULE_EXPORT void TallowinModuleSetContrast(TallowinModule* module,
+                                                      const TallowinSystemColors* colors) {
+  guarded("set contrast", [&] {
+    std::optional<ui::SystemColors> highContrast;
+    if (colors) {
+      auto color = [](std::uint32_t argb) { return ui::Color::rgb(argb & 0xffffff); };
+      highContrast = ui::SystemColors{color(colors->window),     color(colors->window_text),
+                                      color(colors->highlight),  color(colors->highlight_text),
+                                      color(colors->gray_text),  color(colors->button_face),
+                                      color(colors->button_text)};
+    }
+    module->module.ui().setTheme(app::App::theme(highContrast));
     settle(module);
   });
 }

@@ -14,6 +14,10 @@ ui::Theme App::theme() {
   return ui::Theme::light(ui::Color::rgb(kSeedBlue));
 }
 
+ui::Theme App::theme(const std::optional<ui::SystemColors>& highContrast) {
+  return highContrast ? ui::Theme::fromSystemColors(*highContrast) : theme();
+}
+
 Home::Home(HomeServices services, HomeDesktop desktop)
     : services_(std::move(services)), desktop_(desktop) {}
 

@@ -9,12 +9,13 @@
 
 namespace tallowin::app {
 
-// The application as the toolkit shows it: its title, its one light theme made from a blue seed,
-// its one locale, and the main screen as home.
+// The application as the toolkit shows it: its title, its light theme made from a blue seed (or
+// Windows' own colours while high contrast is on), its one locale, and the main screen as home.
 struct App {
   static constexpr const char* kTitle = kApplicationName;
   static constexpr const char* kLocale = "en_US";
   static ui::Theme theme();
+  static ui::Theme theme(const std::optional<ui::SystemColors>& highContrast);
 };
 
 // The main screen. It has no state of its own: the first time it is shown it creates the

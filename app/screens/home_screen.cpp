@@ -50,7 +50,8 @@ WidgetPtr entry(const std::weak_ptr<HomeState>& weak, const std::shared_ptr<Targ
   TextStyle status;
   status.size = theme.labelLarge;
   status.weight = FontWeight::Medium;
-  status.color = _color(target->status);
+  // In high contrast every text is in the system's text colour; the status says itself in words.
+  status.color = theme.highContrast ? theme.colors.onSurface : _color(target->status);
   FlexOptions trailing;
   trailing.axis = Axis::Vertical;
   trailing.mainSize = MainAxisSize::Min;
@@ -146,7 +147,8 @@ WidgetPtr buildHomeScreen(const std::shared_ptr<HomeState>& state, const Theme& 
   return make<Screen>(
       kHomeTitle,
       std::vector<WidgetPtr>{
-          make<Chip>(chipColor(state->running), state->running ? "監視中" : "停止中"),
+          make<Chip>(theme.highContrast ? theme.colors.onSurface : chipColor(state->running),
+                     state->running ? "監視中" : "停止中"),
           make<IconButton>(Icon::Gear, theme.colors.onSurfaceVariant, "設定",
                            run([](HomeState& s) { s._settings().detach(); }))},
       body);

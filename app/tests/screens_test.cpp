@@ -160,6 +160,39 @@ TEST_F(Screens, StatusColoursAndTheChip) {
   EXPECT_TRUE(logHas("notification.show 通知テスト"));
 }
 
+TEST_F(Screens, InHighContrastStatusesAndTheChipAreInTheTextColourAndComeBackAfter) {
+  using tallowin::ui::Color;
+  start(R"({"targets":[{"path":"C:\\a.txt"},{"path":"\\\\gone\\b.txt"}]})");
+  loop.advance(5s);
+  ASSERT_TRUE(shows(Role::Text, "正常監視中"));
+  auto count = [&](Color colour) {
+    ui.renderFrame();
+    int n = 0;
+    const tallowin::ui::Pixmap& frame = ui.pixmap();
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) {
+        n += frame.colorAt(x, y) == colour;
+      }
+    }
+    return n;
+  };
+  const Color green = _color("正常監視中");
+  EXPECT_GT(count(green), 20);
+
+  // Windows' "High Contrast Black": the meaning is in the words, the colours are the system's.
+  const tallowin::ui::SystemColors black{
+      Color::rgb(0x000000), Color::rgb(0xffffff), Color::rgb(0x1aebff), Color::rgb(0x000000),
+      Color::rgb(0x3ff23f), Color::rgb(0x000000), Color::rgb(0xffffff)};
+  ui.setTheme(App::theme(black));
+  EXPECT_EQ(count(green), 0);
+  EXPECT_EQ(count(_color("接続待機中")) + count(_color("接続エラー")), 0);
+  EXPECT_GT(count(black.windowText), 200);
+  EXPECT_TRUE(shows(Role::Text, "正常監視中"));
+
+  ui.setTheme(App::theme(std::nullopt));
+  EXPECT_GT(count(green), 20);
+}
+
 TEST_F(Screens, SettingsDialogSavesTheChoiceAndRestartsMonitoring) {
   start(R"({"interval":10,"sound":true,"targets":[]})");
   state->_stop();

@@ -74,6 +74,11 @@ bool Engine::startView(int width, int height) {
     return false;
   }
   library_->exports().resize(module_, view_->width(), view_->height(), view_->scale());
+  // Before the entry draws anything: a high-contrast desktop gets its colours from the first frame.
+  contrast_ = highContrastColors();
+  if (contrast_ && library_->exports().setContrast) {
+    library_->exports().setContrast(module_, &*contrast_);
+  }
   // A module without a semantic view leaves the window to UI Automation's own reading.
   if (library_->exports().accessibilityTree) {
     view_->enableAccessibility(*this);
@@ -237,6 +242,9 @@ void Engine::removeDelegate(TallowinRegistrar& registrar, int id) {
 
 bool Engine::handleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                    LRESULT* result) {
+  if (announcesContrastChange(message, wparam)) {
+    refreshContrast();
+  }
   if (message == WM_DPICHANGED && view_) {
     // The view's new size arrives with the parent's resize; its scale follows here.
     view_->refreshMetrics();
@@ -261,6 +269,17 @@ bool Engine::handleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPA
     }
   }
   return false;
+}
+
+void Engine::refreshContrast() {
+  std::optional<TallowinSystemColors> now = highContrastColors();
+  if (sameColors(now, contrast_)) {
+    return;
+  }
+  contrast_ = now;
+  if (module_ && library_->exports().setContrast) {
+    library_->exports().setContrast(module_, contrast_ ? &*contrast_ : nullptr);
+  }
 }
 
 void Engine::setHidden(bool hidden) {

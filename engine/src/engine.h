@@ -6,9 +6,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/src/high_contrast.h"
 #include "engine/src/module_library.h"
 #include "engine/src/system_font.h"
 #include "engine/src/task_window.h"
@@ -93,6 +95,8 @@ class Engine final : public ViewListener, public AccessibilitySource {
   void runModule();
   void renderFrame(bool force);
   void scheduleFrame();
+  // Reads high contrast again and tells the module when it came, went or changed colours.
+  void refreshContrast();
   void deliverReply(uint64_t id, bool ok, const std::string& json, const std::string& code,
                     const std::string& message);
 
@@ -115,7 +119,8 @@ class Engine final : public ViewListener, public AccessibilitySource {
   std::unique_ptr<ViewWindow> view_;
   TallowinHost host_{};
   TallowinModule* module_ = nullptr;
-  bool hidden_ = false;  // the main window is hidden: no frames
+  bool hidden_ = false;                           // the main window is hidden: no frames
+  std::optional<TallowinSystemColors> contrast_;  // what the module was last told
   // The font files given to the module, kept until it is gone.
   std::vector<std::shared_ptr<const FontBytes>> fonts_;
   bool started_ = false;

@@ -107,6 +107,10 @@ void ReplaceWindowDpiForTests(unsigned (*dpi)(HWND window)) {
   tallowin::engine::replaceWindowDpiForTests(dpi);
 }
 
+void ReplaceHighContrastStateForTests(bool (*isOn)(void)) {
+  tallowin::engine::replaceHighContrastStateForTests(isOn);
+}
+
 void ResyncOutputStreams(void) {
   // The C streams were reopened on the new console; the C++ streams follow them again.
   std::fflush(stdout);

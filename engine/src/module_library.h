@@ -23,7 +23,8 @@ struct ModuleExports {
   TallowinModuleReplyFn reply = nullptr;
   TallowinModuleEventFn event = nullptr;
   TallowinModuleDestroyFn destroy = nullptr;
-  TallowinModuleSetVisibleFn setVisible = nullptr;  // optional
+  TallowinModuleSetVisibleFn setVisible = nullptr;    // optional
+  TallowinModuleSetContrastFn setContrast = nullptr;  // optional
   // Optional, together: the semantic view for assistive technology.
   TallowinModuleAccessibilityTreeFn accessibilityTree = nullptr;
   TallowinModuleAccessibilityActionFn accessibilityAction = nullptr;

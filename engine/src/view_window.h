@@ -61,9 +61,8 @@ class ViewWindow {
   std::vector<std::uint32_t> buffer_;
   int bufferWidth_ = 0;
   int bufferHeight_ = 0;
-  std::uint32_t background_ = 0;
-  bool releasing_ = false;  // the view itself gives up the capture at the button's release  // the
-                            // last frame's page background; 0 before any
+  std::uint32_t background_ = 0;  // the last frame's page background; 0 before any
+  bool releasing_ = false;        // the view itself gives up the capture at the button's release
   int width_ = 0;
   int height_ = 0;
   float scale_ = 1;

@@ -189,6 +189,46 @@ TEST_F(EngineTest, TheScaleIsReadAgainAfterAdoptionAndOnEveryDpiChange) {
   }
 }
 
+// Wine cannot switch high contrast on: the tests say whether it is, the colours are Wine's.
+bool highContrastOn = false;
+bool highContrastState() {
+  return highContrastOn;
+}
+std::string systemContrast() {
+  std::string text;
+  for (const int index : {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT,
+                          COLOR_GRAYTEXT, COLOR_BTNFACE, COLOR_BTNTEXT}) {
+    const COLORREF c = ::GetSysColor(index);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%s%02x%02x%02x%02x", text.empty() ? "" : " ", 0xff,
+                  GetRValue(c), GetGValue(c), GetBValue(c));
+    text += hex;
+  }
+  return text;
+}
+
+TEST_F(EngineTest, HighContrastReachesTheModuleBeforeItsEntryAndWhenItComesOrGoes) {
+  highContrastOn = true;
+  ReplaceHighContrastStateForTests(&highContrastState);
+  const std::unique_ptr<void, void (*)(void*)> restore(
+      &highContrastOn, [](void*) { ReplaceHighContrastStateForTests(nullptr); });
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  const std::string colors = systemContrast();
+  EXPECT_EQ(log.contrast, std::vector<std::string>{colors});  // before the first frame
+
+  // Other settings, and colour messages that change nothing, are not passed on.
+  ::SendMessageW(host.window, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  ::SendMessageW(host.window, WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(log.contrast.size(), 1u);
+
+  highContrastOn = false;
+  ::SendMessageW(host.window, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  highContrastOn = true;
+  ::SendMessageW(host.window, WM_THEMECHANGED, 0, 0);
+  EXPECT_EQ(log.contrast, (std::vector<std::string>{colors, "off", colors}));
+}
+
 TEST_F(EngineTest, KeysReachTheModuleAndAHeldEnterOrSpaceActsOnce) {
   start();
   ASSERT_TRUE(pumpUntil([&] { return log.started; }));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -27,7 +28,19 @@ struct TallowinModule {
   std::atomic<bool> workerPosted{false};
   std::thread worker;
   std::string tree;  // the semantic view last handed out
+  std::vector<std::string> contrastBeforeStart;
 };
+
+std::string describeContrast(const TallowinSystemColors* colors) {
+  if (!colors) {
+    return "off";
+  }
+  char text[80];
+  std::snprintf(text, sizeof text, "%08x %08x %08x %08x %08x %08x %08x", colors->window,
+                colors->window_text, colors->highlight, colors->highlight_text, colors->gray_text,
+                colors->button_face, colors->button_text);
+  return text;
+}
 
 TEST_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host) {
   auto* module = new TallowinModule();
@@ -55,6 +68,7 @@ TEST_MODULE_EXPORT bool TallowinModuleStart(TallowinModule* module, const char* 
   log.width = module->width;
   log.height = module->height;
   log.scale = module->scale;
+  log.contrast = module->contrastBeforeStart;
   for (int32_t i = 1; i < count; ++i) {
     log.arguments.emplace_back(arguments[i]);
   }
@@ -137,6 +151,11 @@ TEST_MODULE_EXPORT void TallowinModuleSetVisible(TallowinModule* module, bool vi
   if (module->log) {
     module->log->visibility.push_back(visible);
   }
+}
+TEST_MODULE_EXPORT void TallowinModuleSetContrast(TallowinModule* module,
+                                                  const TallowinSystemColors* colors) {
+  (module->log ? module->log->contrast : module->contrastBeforeStart)
+      .push_back(describeContrast(colors));
 }
 TEST_MODULE_EXPORT void TallowinModuleWheel(TallowinModule*, float, float, float) {}
 TEST_MODULE_EXPORT bool TallowinModuleKey(TallowinModule* module, int32_t key, bool) {

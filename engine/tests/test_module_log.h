@@ -31,4 +31,7 @@ struct TestModuleLog {
   std::vector<int> pointerKinds;  // TallowinPointerKind of each pointer call
   std::vector<int> keys;          // TallowinKey of each key call
   std::vector<std::string> accessibilityActions;  // "id action" of each, in order
+  // What TallowinModuleSetContrast was told, from the module's creation on: "off", or the seven
+  // colours in hexadecimal.
+  std::vector<std::string> contrast;
 };

@@ -89,6 +89,10 @@ TALLOWIN_ENGINE_API unsigned DpiForMonitor(HMONITOR monitor);
    awareness); null restores Windows' answer. */
 TALLOWIN_ENGINE_API void ReplaceWindowDpiForTests(unsigned (*dpi)(HWND window));
 
+/* Lets tests say whether Windows' high contrast is on (Wine cannot switch it); null restores
+   Windows' answer. The colours are always the system's. */
+TALLOWIN_ENGINE_API void ReplaceHighContrastStateForTests(bool (*is_on)(void));
+
 /* Makes the engine's own output follow standard streams that were reopened on a new console. */
 TALLOWIN_ENGINE_API void ResyncOutputStreams(void);
 

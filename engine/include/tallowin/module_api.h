@@ -105,6 +105,18 @@ typedef void (*TallowinModuleEventFn)(TallowinModule* module, const char* compon
 /* Optional. The window was hidden (false) or shown again (true): while hidden the module may let
  * go of its frame's pixels and other caches of drawing; no frame is asked for until it is shown. */
 typedef void (*TallowinModuleSetVisibleFn)(TallowinModule* module, bool visible);
+/* The colours of Windows' high-contrast scheme (0xAARRGGBB), from the system's colour settings. */
+typedef struct TallowinSystemColors {
+  uint32_t window, window_text;
+  uint32_t highlight, highlight_text;
+  uint32_t gray_text;
+  uint32_t button_face, button_text;
+} TallowinSystemColors;
+/* Optional. High contrast is on, with these colours (`colors` set), or off (null). Called before
+ * the entry runs when it is on from the start, then whenever it comes, goes or changes colours.
+ * The colours are copied; the pointer is valid for the call only. */
+typedef void (*TallowinModuleSetContrastFn)(TallowinModule* module,
+                                            const TallowinSystemColors* colors);
 /* Optional, with TallowinModuleAccessibilityAction: what assistive technology reads. The semantic
  * view of the last frame as UTF-8 JSON, one object per node:
  *   "id"        text: the node's identity, the same for the same widget from frame to frame
@@ -146,6 +158,7 @@ typedef void (*TallowinModuleDestroyFn)(TallowinModule* module);
 #define TALLOWIN_MODULE_EVENT "TallowinModuleEvent"
 #define TALLOWIN_MODULE_DESTROY "TallowinModuleDestroy"
 #define TALLOWIN_MODULE_SET_VISIBLE "TallowinModuleSetVisible"
+#define TALLOWIN_MODULE_SET_CONTRAST "TallowinModuleSetContrast"
 #define TALLOWIN_MODULE_ACCESSIBILITY_TREE "TallowinModuleAccessibilityTree"
 #define TALLOWIN_MODULE_ACCESSIBILITY_ACTION "TallowinModuleAccessibilityAction"
 
