@@ -2,14 +2,19 @@
 // at any size and display scale, and for the README's picture.
 //
 //   tallowin_render_screens --state empty|watching|stopped [--dialog] [--width W] [--height H]
-//                           [--scale S] [--font FILE] --out FILE.png
+//                           [--scale S] [--entries N] [--scroll Y] [--contrast black|white]
+//                           [--font FILE] --out FILE.png
 //
 // Width and height are logical pixels; the PNG is scaled by S. "watching" shows five files, one
-// in each status, one switched off and one on a deep path.
+// in each status, one switched off and one on a deep path; --entries repeats them to N files,
+// --scroll turns the wheel over the list by Y logical pixels, and --contrast draws with Windows'
+// "High Contrast Black" or "White" colours.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/screens/app_root.h"
@@ -35,6 +40,9 @@ struct Options {
   float width = 800;
   float height = 600;
   float scale = 1;
+  int entries = 5;
+  float scroll = 0;
+  std::string contrast;
   std::string font = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
   std::string out;
 };
@@ -63,6 +71,12 @@ bool parse(int argc, char** argv, Options& options) {
       options.height = std::strtof(value.c_str(), &end);
     } else if (name == "--scale") {
       options.scale = std::strtof(value.c_str(), &end);
+    } else if (name == "--entries") {
+      options.entries = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+    } else if (name == "--scroll") {
+      options.scroll = std::strtof(value.c_str(), &end);
+    } else if (name == "--contrast") {
+      options.contrast = value;
     } else {
       return false;
     }
@@ -72,8 +86,11 @@ bool parse(int argc, char** argv, Options& options) {
   }
   const bool knownState =
       options.state == "empty" || options.state == "watching" || options.state == "stopped";
-  return knownState && !options.out.empty() && options.width > 0 && options.height > 0 &&
-         options.scale > 0;
+  const bool knownContrast =
+      options.contrast.empty() || options.contrast == "black" || options.contrast == "white";
+  return knownState && knownContrast && !options.out.empty() && options.width > 0 &&
+         options.height > 0 && options.scale > 0 && options.entries >= 0 &&
+         options.entries <= 10000;
 }
 
 DateTime at(int hour, int minute, int second) {
@@ -85,7 +102,23 @@ DateTime at(int hour, int minute, int second) {
       false);
 }
 
-void addSampleFiles(TargetList& targets) {
+// Windows' own contrast themes, as Windows 10 gives their colours.
+std::optional<ui::SystemColors> contrastColors(const std::string& name) {
+  using ui::Color;
+  if (name == "black") {
+    return ui::SystemColors{Color::rgb(0x000000), Color::rgb(0xffffff), Color::rgb(0x1aebff),
+                            Color::rgb(0x000000), Color::rgb(0x3ff23f), Color::rgb(0x000000),
+                            Color::rgb(0xffffff)};
+  }
+  if (name == "white") {
+    return ui::SystemColors{Color::rgb(0xffffff), Color::rgb(0x000000), Color::rgb(0x37006e),
+                            Color::rgb(0xffffff), Color::rgb(0x600000), Color::rgb(0xffffff),
+                            Color::rgb(0x000000)};
+  }
+  return std::nullopt;
+}
+
+void addSampleFiles(TargetList& targets, int count) {
   struct Sample {
     const char* path;
     bool enabled;
@@ -102,16 +135,23 @@ void addSampleFiles(TargetList& targets) {
        true, kStatusWatching, true},
   };
   int minute = 0;
-  for (const Sample& sample : samples) {
+  for (int i = 0; i < count; ++i) {
+    const Sample& sample = samples[i % std::size(samples)];
     auto target = std::make_shared<Target>();
     target->path = sample.path;
+    if (i >= static_cast<int>(std::size(samples))) {
+      // Further copies differ by a folder, as many files of one share do.
+      const std::string path = sample.path;
+      const std::size_t name = path.rfind('\\');
+      target->path = path.substr(0, name) + "\\" + std::to_string(i) + path.substr(name);
+    }
     target->enabled = sample.enabled;
     target->status = std::string(sample.status);
     if (sample.examined) {
       target->modified = at(8, 30 + minute, 15);
       target->lastChecked = at(9, 41, 2 + minute);
     }
-    minute += 7;
+    minute = (minute + 7) % 28;
     targets.push_back(std::move(target));
   }
 }
@@ -123,7 +163,8 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s --state empty|watching|stopped [--dialog] [--width W] [--height H] "
-                 "[--scale S] [--font FILE] --out FILE.png\n",
+                 "[--scale S] [--entries N] [--scroll Y] [--contrast black|white] [--font FILE] "
+                 "--out FILE.png\n",
                  argv[0]);
     return 2;
   }
@@ -139,20 +180,24 @@ int main(int argc, char** argv) {
     Notifications notifications(notificationComponent, nullptr);
 
     std::shared_ptr<HomeState> state;
-    ui::Ui ui(App::theme(), ui::Font::fromFile(options.font), [&] {
+    ui::Ui ui(App::theme(contrastColors(options.contrast)), ui::Font::fromFile(options.font), [&] {
       return ui::make<ui::AppRoot>(App::kTitle, buildHomeScreen(state, ui.theme()));
     });
     state = std::make_shared<HomeState>(
         HomeServices{loop, clock, store, nullptr, nullptr, [&ui] { ui.requestRedraw(); }},
         HomeDesktop{tray, window, notifications, fileDialog, ui});
     if (options.state != "empty") {
-      addSampleFiles(state->targets);
+      addSampleFiles(state->targets, options.entries);
     }
     state->running = options.state != "stopped";
 
     ui.resize(static_cast<int>(options.width * options.scale),
               static_cast<int>(options.height * options.scale), options.scale);
     ui.renderFrame();
+    if (options.scroll != 0) {
+      ui.wheel({ui.pixmap().width() / 2.0f, ui.pixmap().height() * 0.75f}, options.scroll);
+      ui.renderFrame();
+    }
     if (options.dialog) {
       state->_settings().detach();
       ui.renderFrame();
