@@ -537,31 +537,17 @@ std::optional<Ui::EntryPlace> Ui::entryPlaceOf(const std::string& id) const {
 }
 
 const ListView* Ui::listWithKey(const std::string& key) const {
+  return firstListInTopLayer([&](const ListView& list) { return list.scrollKey() == key; });
+}
+
+const ListView* Ui::firstListInTopLayer(const std::function<bool(const ListView&)>& matches) const {
   const ListView* found = nullptr;
   std::function<void(const Widget&)> walk = [&](const Widget& widget) {
     if (found) {
       return;
     }
     if (const auto* list = dynamic_cast<const ListView*>(&widget);
-        list && list->scrollKey() == key) {
-      found = list;
-      return;
-    }
-    widget.forEachChild([&](const Widget& child, Point) { walk(child); });
-  };
-  if (topLayer_) {
-    walk(*topLayer_);
-  }
-  return found;
-}
-
-const ListView* Ui::firstListInTopLayer() const {
-  const ListView* found = nullptr;
-  std::function<void(const Widget&)> walk = [&](const Widget& widget) {
-    if (found) {
-      return;
-    }
-    if (const auto* list = dynamic_cast<const ListView*>(&widget)) {
+        list && (!matches || matches(*list))) {
       found = list;
       return;
     }

@@ -158,7 +158,9 @@ class Ui {
   };
   std::optional<EntryPlace> entryPlaceOf(const std::string& id) const;
   const ListView* listWithKey(const std::string& key) const;
-  const ListView* firstListInTopLayer() const;
+  // The first list of the layer that takes input (that `matches`, when given).
+  const ListView* firstListInTopLayer(
+      const std::function<bool(const ListView&)>& matches = {}) const;
   // Scrolls the list so its entry `index` shows whole; true when the offset changed.
   bool scrollEntryIntoView(const ListView& list, std::size_t index);
   // Focuses, at the next layout, the control of the list's entry `index` with the identity

@@ -13,7 +13,6 @@
 using namespace tallowin::app;
 using namespace tallowin::app::testing;
 using tallowin::ui::Key;
-using tallowin::ui::Rect;
 using tallowin::ui::Role;
 using tallowin::ui::SemanticNode;
 
@@ -41,16 +40,16 @@ class HomeKeyboard : public ::testing::Test, public DesktopFixture {
     ui.renderFrame();
   }
 
-  // The node the keyboard focus is on, found by where the focused widget is.
-  std::optional<SemanticNode> focusedNode() const {
-    const std::optional<Rect> at = ui.boundsOf(ui.interaction().focused);
-    if (!at) {
-      return std::nullopt;
-    }
+  // The first node of the current frame that `matches`, in tree order.
+  std::optional<SemanticNode> find(const std::function<bool(const SemanticNode&)>& matches) const {
     std::optional<SemanticNode> found;
     std::function<void(const SemanticNode&)> walk = [&](const SemanticNode& node) {
-      if (node.bounds.x == at->x && node.bounds.y == at->y && !node.semantics.label.empty()) {
+      if (found) {
+        return;
+      }
+      if (matches(node)) {
         found = node;
+        return;
       }
       for (const SemanticNode& child : node.children) {
         walk(child);
@@ -59,6 +58,9 @@ class HomeKeyboard : public ::testing::Test, public DesktopFixture {
     walk(ui.semantics());
     return found;
   }
+  std::optional<SemanticNode> focusedNode() const {
+    return find([](const SemanticNode& node) { return node.focused; });
+  }
   std::string focusedLabel() const {
     const auto node = focusedNode();
     return node ? node->semantics.label : "";
@@ -66,18 +68,11 @@ class HomeKeyboard : public ::testing::Test, public DesktopFixture {
 
   // Whether the focused control shows whole inside the list's part of the window.
   bool focusedInList() const {
-    const std::optional<Rect> at = ui.boundsOf(ui.interaction().focused);
-    std::optional<Rect> list;
-    std::function<void(const SemanticNode&)> walk = [&](const SemanticNode& node) {
-      if (node.semantics.role == Role::List) {
-        list = node.bounds;
-      }
-      for (const SemanticNode& child : node.children) {
-        walk(child);
-      }
-    };
-    walk(ui.semantics());
-    return at && list && at->y >= list->y && at->bottom() <= list->bottom();
+    const auto focused = focusedNode();
+    const auto list =
+        find([](const SemanticNode& node) { return node.semantics.role == Role::List; });
+    return focused && list && focused->bounds.y >= list->bounds.y &&
+           focused->bounds.bottom() <= list->bounds.bottom();
   }
 
   // Tabs until the focus is on `label`; false when it never gets there.

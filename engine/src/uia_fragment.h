@@ -89,6 +89,18 @@ class UiaFragment final : public IRawElementProviderSimple,
   // Runs `body` with this fragment's node on the window's thread; UIA_E_ELEMENTNOTAVAILABLE when
   // the node is gone or the view is.
   HRESULT withNode(const std::function<HRESULT(const AccessibleNode&)>& body) const;
+  // Answers a property of the node: E_POINTER without a place for it, UIA_E_ELEMENTNOTAVAILABLE
+  // when the node is gone, else what `read` gives for it.
+  template <typename T, typename Read>
+  HRESULT readNode(T* out, Read read) const {
+    if (!out) {
+      return E_POINTER;
+    }
+    return withNode([&](const AccessibleNode& node) {
+      *out = read(node);
+      return S_OK;
+    });
+  }
   // Takes an action on the node; `enabledOnly` refuses it for a disabled node.
   HRESULT act(const char* action, double argument = 0, bool enabledOnly = true);
 

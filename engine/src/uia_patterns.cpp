@@ -38,12 +38,8 @@ HRESULT UiaFragment::Toggle() {
 }
 
 HRESULT UiaFragment::get_ToggleState(ToggleState* state) {
-  if (!state) {
-    return E_POINTER;
-  }
-  return withNode([&](const AccessibleNode& node) {
-    *state = node.checked.value_or(false) ? ToggleState_On : ToggleState_Off;
-    return S_OK;
+  return readNode(state, [](const AccessibleNode& node) {
+    return node.checked.value_or(false) ? ToggleState_On : ToggleState_Off;
   });
 }
 
@@ -56,13 +52,9 @@ HRESULT UiaFragment::Collapse() {
 }
 
 HRESULT UiaFragment::get_ExpandCollapseState(ExpandCollapseState* state) {
-  if (!state) {
-    return E_POINTER;
-  }
-  return withNode([&](const AccessibleNode& node) {
-    *state = node.expanded.value_or(false) ? ExpandCollapseState_Expanded
-                                           : ExpandCollapseState_Collapsed;
-    return S_OK;
+  return readNode(state, [](const AccessibleNode& node) {
+    return node.expanded.value_or(false) ? ExpandCollapseState_Expanded
+                                         : ExpandCollapseState_Collapsed;
   });
 }
 
@@ -103,20 +95,12 @@ HRESULT UiaFragment::GetSelection(SAFEARRAY** selection) {
 }
 
 HRESULT UiaFragment::get_CanSelectMultiple(BOOL* multiple) {
-  if (!multiple) {
-    return E_POINTER;
-  }
-  *multiple = FALSE;
-  return withNode([](const AccessibleNode&) { return S_OK; });
+  return readNode(multiple, [](const AccessibleNode&) { return FALSE; });
 }
 
 HRESULT UiaFragment::get_IsSelectionRequired(BOOL* required) {
-  if (!required) {
-    return E_POINTER;
-  }
   // A stored interval outside the choices leaves the drop-down with nothing chosen.
-  *required = FALSE;
-  return withNode([](const AccessibleNode&) { return S_OK; });
+  return readNode(required, [](const AccessibleNode&) { return FALSE; });
 }
 
 HRESULT UiaFragment::Select() {
@@ -137,13 +121,8 @@ HRESULT UiaFragment::RemoveFromSelection() {
 }
 
 HRESULT UiaFragment::get_IsSelected(BOOL* selected) {
-  if (!selected) {
-    return E_POINTER;
-  }
-  *selected = FALSE;
-  return withNode([&](const AccessibleNode& node) {
-    *selected = node.selected.value_or(false) ? TRUE : FALSE;
-    return S_OK;
+  return readNode(selected, [](const AccessibleNode& node) {
+    return node.selected.value_or(false) ? TRUE : FALSE;
   });
 }
 
@@ -215,56 +194,28 @@ HRESULT UiaFragment::SetScrollPercent(double horizontal, double vertical) {
 }
 
 HRESULT UiaFragment::get_HorizontalScrollPercent(double* percent) {
-  if (!percent) {
-    return E_POINTER;
-  }
-  *percent = uia::kNoScroll;
-  return withNode([](const AccessibleNode&) { return S_OK; });
+  return readNode(percent, [](const AccessibleNode&) { return uia::kNoScroll; });
 }
 
 HRESULT UiaFragment::get_VerticalScrollPercent(double* percent) {
-  if (!percent) {
-    return E_POINTER;
-  }
-  return withNode([&](const AccessibleNode& node) {
-    *percent = verticalPercent(node);
-    return S_OK;
-  });
+  return readNode(percent, &verticalPercent);
 }
 
 HRESULT UiaFragment::get_HorizontalViewSize(double* percent) {
-  if (!percent) {
-    return E_POINTER;
-  }
-  *percent = 100;
-  return withNode([](const AccessibleNode&) { return S_OK; });
+  return readNode(percent, [](const AccessibleNode&) { return 100.0; });
 }
 
 HRESULT UiaFragment::get_VerticalViewSize(double* percent) {
-  if (!percent) {
-    return E_POINTER;
-  }
-  return withNode([&](const AccessibleNode& node) {
-    *percent = verticalViewSize(node);
-    return S_OK;
-  });
+  return readNode(percent, &verticalViewSize);
 }
 
 HRESULT UiaFragment::get_HorizontallyScrollable(BOOL* scrollable) {
-  if (!scrollable) {
-    return E_POINTER;
-  }
-  *scrollable = FALSE;
-  return withNode([](const AccessibleNode&) { return S_OK; });
+  return readNode(scrollable, [](const AccessibleNode&) { return FALSE; });
 }
 
 HRESULT UiaFragment::get_VerticallyScrollable(BOOL* scrollable) {
-  if (!scrollable) {
-    return E_POINTER;
-  }
-  return withNode([&](const AccessibleNode& node) {
-    *scrollable = verticalPercent(node) != uia::kNoScroll ? TRUE : FALSE;
-    return S_OK;
+  return readNode(scrollable, [](const AccessibleNode& node) {
+    return verticalPercent(node) != uia::kNoScroll ? TRUE : FALSE;
   });
 }
 
