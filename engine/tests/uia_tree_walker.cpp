@@ -5,6 +5,8 @@
 //
 // uiautomationcore's client functions are bound at run time: MinGW-w64 has no import library for
 // them and declares none of them.
+#include <fcntl.h>
+#include <io.h>
 #include <ole2.h>
 #include <windows.h>
 
@@ -159,6 +161,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: uia_tree_walker HWND-in-hex\n");
     return 2;
   }
+  ::_setmode(::_fileno(stdout), _O_BINARY);  // lines end in "\n" alone
   const auto window = reinterpret_cast<HWND>(std::strtoull(argv[1], nullptr, 16));
   ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   Client client;
