@@ -122,11 +122,12 @@ HRESULT UiaFragment::get_ProviderOptions(ProviderOptions* options) {
   if (!options) {
     return E_POINTER;
   }
-  // The window's thread is a single-threaded apartment (the host's): with COM's threading rules
-  // UI Automation calls the fragments there. A call that arrives on another thread all the same
-  // is sent to the window's thread (withNode).
-  *options = static_cast<ProviderOptions>(ProviderOptions_ServerSideProvider |
-                                          ProviderOptions_UseComThreading);
+  // No COM threading: UI Automation may call the fragments on any of its threads, and each call
+  // brings itself to the window's thread with a sent message (withNode), which the window answers
+  // even while it waits in a send of its own. Asking UI Automation to call through the window's
+  // apartment instead makes it post the calls there, and a window thread that waits inside UI
+  // Automation for a helper thread never sees them: both wait for ever.
+  *options = ProviderOptions_ServerSideProvider;
   return S_OK;
 }
 
