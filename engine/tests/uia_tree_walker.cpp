@@ -1,7 +1,8 @@
 // A UI Automation client of its own process, as a screen reader is: given a window's handle (in
-// hexadecimal), it walks that window's element tree by navigation (first child, next sibling) and
-// prints one line per element: its depth, its control type and its name (UTF-8). Exit code 0 once
-// the whole tree was walked; 1 with a line on standard error when a call failed.
+// hexadecimal) or `--class NAME` (the first window of that class, at any depth), it walks that
+// window's element tree by navigation (first child, next sibling) and prints one line per element:
+// its depth, its control type and its name (UTF-8). Exit code 0 once the whole tree was walked; 1
+// with a line on standard error when a call failed.
 //
 // uiautomationcore's client functions are bound at run time: MinGW-w64 has no import library for
 // them and declares none of them.
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -154,15 +156,41 @@ class Walker {
   const Client& client_;
 };
 
+// The first window of the class `name`, top-level or child, or null.
+HWND findByClass(const std::wstring& name) {
+  struct Search {
+    const std::wstring& name;
+    HWND found = nullptr;
+    static BOOL CALLBACK visit(HWND window, LPARAM parameter) {
+      auto& search = *reinterpret_cast<Search*>(parameter);
+      wchar_t className[256];
+      if (::GetClassNameW(window, className, 256) > 0 && search.name == className) {
+        search.found = window;
+        return FALSE;
+      }
+      ::EnumChildWindows(window, &Search::visit, parameter);
+      return search.found ? FALSE : TRUE;
+    }
+  } search{name};
+  ::EnumWindows(&Search::visit, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: uia_tree_walker HWND-in-hex\n");
+  const bool byClass = argc == 3 && std::string(argv[1]) == "--class";
+  if (argc != 2 && !byClass) {
+    std::fprintf(stderr, "usage: uia_tree_walker HWND-in-hex | --class NAME\n");
     return 2;
   }
   ::_setmode(::_fileno(stdout), _O_BINARY);  // lines end in "\n" alone
-  const auto window = reinterpret_cast<HWND>(std::strtoull(argv[1], nullptr, 16));
+  const HWND window = byClass ? findByClass(std::wstring(argv[2], argv[2] + std::strlen(argv[2])))
+                              : reinterpret_cast<HWND>(std::strtoull(argv[1], nullptr, 16));
+  if (!window) {
+    std::fprintf(stderr, "no window of the class %s\n", argv[2]);
+    return 1;
+  }
   ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   Client client;
   if (!client.bind()) {
