@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tests of the whole installed program under Wine, driven as a user would drive it.
 
-    e2e/run_e2e.py <install-dir> [--only NAME ...] [--keep] [--work-dir DIR]
+    e2e/run_e2e.py <install-dir> [--only NAME ...] [--keep] [--work-dir DIR] [--uia-walker EXE]
 
 Starts its own virtual X server and a fresh Wine prefix (so the prefix's LOCALAPPDATA is a
 temporary folder: Wine sets that variable from the prefix's profile, whatever the environment
@@ -16,6 +16,7 @@ import datetime
 import json
 import os
 import shutil
+import subprocess
 import sys
 import time
 import traceback
@@ -148,8 +149,9 @@ def hand_over(ctx):
 
 
 class Context:
-    def __init__(self, desktop, install_dir, work_dir, name):
+    def __init__(self, desktop, install_dir, work_dir, name, uia_walker=None):
         self.desktop = desktop
+        self.uia_walker = uia_walker
         self.exe = os.path.join(install_dir, "tallowin.exe")
         self.dir = os.path.join(work_dir, name)
         os.makedirs(self.dir, exist_ok=True)
@@ -402,6 +404,55 @@ def test_watched_file_change(ctx):
     check(ctx.program.running(), "the program ended after notifying")
 
 
+def test_screen_reader(ctx):
+    """A UI Automation client in another process walks the main window's whole element tree by
+    navigation and reads each element's name and control type; afterwards the program still
+    monitors (a change is saved) and redraws (the list shows it)."""
+    d = ctx.desktop
+    check(ctx.uia_walker, "this test needs --uia-walker (uia_tree_walker.exe)")
+    interval = 5
+    watched = d.drive_c("watched", "report.txt")
+    os.makedirs(os.path.dirname(watched), exist_ok=True)
+    write(watched, b"first\r\n")
+    first_time = set_file_time(watched, datetime.datetime(2024, 5, 1, 9, 30, 15, 123000))
+    path = "C:\\watched\\report.txt"
+    write(d.settings_file, watch_settings(interval, [path]))
+    ctx.start()
+    window, client = ctx.shown_window()
+    wait_for("the first pass to write the file's time and size",
+             lambda: saved_stamp(d, path) == (file_time_text(first_time), 7), 30)
+
+    try:
+        walk = subprocess.run(["wine", ctx.uia_walker, "--class", "TallowinEngineView"],
+                              env=d.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
+    except subprocess.TimeoutExpired:
+        raise TestFailure("the client's walk of the element tree did not end within 60 s")
+    lines = walk.stdout.decode("utf-8", errors="replace").splitlines()
+    with open(os.path.join(ctx.dir, "walk.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n" + walk.stderr.decode(errors="replace"))
+    check(walk.returncode == 0, f"the walk failed: {walk.stderr.decode(errors='replace')}")
+    check(lines and lines[0].startswith("0 50032 "), f"the root is no window: {lines[:1]}")
+    check(any(line.startswith("1 ") for line in lines), "the walk found no child of the root")
+    check(any("report.txt" in line for line in lines), "the walk did not reach the file's entry")
+    check(any(line.split(" ")[1:2] == ["50000"] for line in lines), "the walk found no button")
+
+    before = d.screenshot()
+    write(watched, b"second version of the report\r\n")
+    second_time = set_file_time(watched, datetime.datetime(2024, 6, 2, 10, 11, 12, 456000))
+    wait_for("the change in the settings file",
+             lambda: saved_stamp(d, path) == (file_time_text(second_time), 30), interval + 0.8 + 5)
+    x0, y0, x1, y1 = client.list_area
+
+    def redrawn():
+        after = d.screenshot()
+        return sum(1 for y in range(y0, y1, 2) for x in range(x0, x1, 2)
+                   if after.at(x, y) != before.at(x, y)) > 20
+
+    wait_for("the list to show the change", redrawn, 10)
+    check(ctx.program.running(), "the program ended after the walk")
+
+
 def test_second_start(ctx):
     """A second start while the program runs hidden in the tray: it ends at once with 0, touches
     no settings, and the running copy's window comes back; one window, one tray icon."""
@@ -511,6 +562,7 @@ TESTS = [
     ("settings_dialog", test_settings_dialog),
     ("close_and_tray", test_close_and_tray),
     ("watched_file_change", test_watched_file_change),
+    ("screen_reader", test_screen_reader),
     ("second_start", test_second_start),
     ("dead_share", test_dead_share),
 ]
@@ -522,6 +574,7 @@ def main():
     parser.add_argument("--only", action="append", help="run only this test (repeatable)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     parser.add_argument("--work-dir", help="parent folder of the work folder")
+    parser.add_argument("--uia-walker", help="uia_tree_walker.exe, the client of screen_reader")
     args = parser.parse_args()
 
     install_dir = os.path.abspath(args.install_dir)
@@ -541,7 +594,7 @@ def main():
         for name, test in selected:
             desktop.reset()
             desktop.clear_settings()
-            ctx = Context(desktop, install_dir, work_dir, name)
+            ctx = Context(desktop, install_dir, work_dir, name, args.uia_walker)
             started = time.monotonic()
             try:
                 test(ctx)

@@ -12,34 +12,21 @@ UiaDocument::~UiaDocument() {
   disconnect();
 }
 
-UINT UiaDocument::callMessage() {
-  static const UINT message = ::RegisterWindowMessageW(L"TallowinAccessibilityCall");
-  return message;
+bool UiaDocument::isRoot(const std::string& id) const {
+  const std::lock_guard lock(rootMutex_);
+  return !rootId_.empty() && rootId_ == id;
 }
 
-LRESULT UiaDocument::runCall(LPARAM call) {
-  return (*reinterpret_cast<const std::function<HRESULT()>*>(call))();
-}
-
-HRESULT UiaDocument::onWindowThread(const std::function<HRESULT()>& call) const {
-  if (::GetCurrentThreadId() == thread_) {
-    return call();
-  }
-  if (!::IsWindow(window_)) {
-    return uia::kElementNotAvailable;
-  }
-  DWORD_PTR result = static_cast<DWORD_PTR>(uia::kElementNotAvailable);
-  // A hung window must not hang the caller for ever: UI Automation gives up on it likewise.
-  if (!::SendMessageTimeoutW(window_, callMessage(), 0, reinterpret_cast<LPARAM>(&call),
-                             SMTO_NORMAL, 5000, &result)) {
-    return uia::kElementNotAvailable;
-  }
-  return static_cast<HRESULT>(result);
+void UiaDocument::keepRootId() {
+  const AccessibleNode* root = tree_.root();
+  const std::lock_guard lock(rootMutex_);
+  rootId_ = root ? root->id : std::string();
 }
 
 void UiaDocument::disconnect() {
   source_ = nullptr;
   tree_ = AccessibleTree();
+  keepRootId();
   std::map<std::string, UiaFragment*> fragments = std::exchange(fragments_, {});
   for (auto& [id, fragment] : fragments) {
     if (const auto disconnectProvider = UiaCore::get().disconnectProvider) {
@@ -101,6 +88,7 @@ void UiaDocument::refresh() {
     return;
   }
   AccessibleTree before = std::exchange(tree_, AccessibleTree::parse(source_->accessibilityTree()));
+  keepRootId();
   const bool first = !std::exchange(read_, true);
   // Fragments of nodes that are gone are let go here; a client that still holds one hears from
   // it that its element is no longer available.

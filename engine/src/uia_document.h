@@ -3,11 +3,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/src/accessibility_tree.h"
 #include "engine/src/uia_core.h"
+#include "engine/src/window_call.h"
 
 namespace tallowin::engine {
 
@@ -55,15 +57,24 @@ class UiaDocument : public std::enable_shared_from_this<UiaDocument> {
   bool act(const std::string& id, const char* action, double argument = 0);
   UiaEventSink& events() { return events_; }
 
-  // Runs `call` on the window's thread, where the tree and the module live: at once when called
-  // there, else by a message sent to the window (UI Automation may call from its own threads).
-  HRESULT onWindowThread(const std::function<HRESULT()>& call) const;
+  // Whether `id` names the root of the tree last read. Safe on any thread: UI Automation asks
+  // for the fragment root on its own threads, while the window's thread may be reading a new tree.
+  bool isRoot(const std::string& id) const;
+
+  // Runs `body` on the window's thread, where the tree and the module live (UI Automation may
+  // call from its own threads): see callOnWindowThread. False when the window's thread did not
+  // finish it within the limit; `into` is then left alone.
+  template <typename Result>
+  bool onWindowThread(std::function<void(Result&)> body, Result& into) const {
+    return callOnWindowThread(window_, thread_, std::move(body), into);
+  }
   // The message that carries such a call; the window hands it to runCall().
-  static UINT callMessage();
-  static LRESULT runCall(LPARAM call);
+  static UINT callMessage() { return windowCallMessage(); }
+  static LRESULT runCall(LPARAM call) { return runWindowCall(call); }
 
  private:
   UiaFragment* cached(const std::string& id);
+  void keepRootId();
   void raise(const AccessibleTree& before, const TreeChanges& changes);
 
   HWND window_;
@@ -72,6 +83,8 @@ class UiaDocument : public std::enable_shared_from_this<UiaDocument> {
   UiaEventSink& events_;
   AccessibleTree tree_;
   bool read_ = false;
+  mutable std::mutex rootMutex_;
+  std::string rootId_;  // the root's id in tree_ (empty without one), for isRoot()
   std::map<std::string, int> runtimeIds_;
   int nextRuntimeId_ = 1;
   std::map<std::string, UiaFragment*> fragments_;  // each holds one reference

@@ -72,9 +72,8 @@ HRESULT UiaFragment::QueryInterface(REFIID iid, void** object) {
   } else if (iid == __uuidof(IRawElementProviderFragment)) {
     *object = static_cast<IRawElementProviderFragment*>(this);
   } else if (iid == __uuidof(IRawElementProviderFragmentRoot)) {
-    // Only the root is the fragment root.
-    const AccessibleNode* root = document_->tree().root();
-    if (root && root->id == id_) {
+    // Only the root is the fragment root. Asked on any thread: the tree itself is not read here.
+    if (document_->isRoot(id_)) {
       *object = static_cast<IRawElementProviderFragmentRoot*>(this);
     }
   } else if (iid == __uuidof(IInvokeProvider)) {
@@ -111,22 +110,16 @@ ULONG UiaFragment::Release() {
   return left;
 }
 
-HRESULT UiaFragment::withNode(const std::function<HRESULT(const AccessibleNode&)>& body) const {
-  return document_->onWindowThread([&]() -> HRESULT {
-    const AccessibleNode* node = document_->connected() ? document_->tree().find(id_) : nullptr;
-    return node ? body(*node) : uia::kElementNotAvailable;
-  });
-}
-
 HRESULT UiaFragment::get_ProviderOptions(ProviderOptions* options) {
   if (!options) {
     return E_POINTER;
   }
-  // The window's thread is a single-threaded apartment (the host's): with COM's threading rules
-  // UI Automation calls the fragments there. A call that arrives on another thread all the same
-  // is sent to the window's thread (withNode).
-  *options = static_cast<ProviderOptions>(ProviderOptions_ServerSideProvider |
-                                          ProviderOptions_UseComThreading);
+  // No COM threading: UI Automation may call the fragments on any of its threads, and each call
+  // brings itself to the window's thread with a sent message (withNode), which the window answers
+  // even while it waits in a send of its own. Asking UI Automation to call through the window's
+  // apartment instead makes it post the calls there, and a window thread that waits inside UI
+  // Automation for a helper thread never sees them: both wait for ever.
+  *options = ProviderOptions_ServerSideProvider;
   return S_OK;
 }
 
@@ -164,11 +157,11 @@ HRESULT UiaFragment::GetPatternProvider(PATTERNID pattern, IUnknown** provider) 
     return E_POINTER;
   }
   *provider = nullptr;
-  return withNode([&](const AccessibleNode& node) {
+  return withNode(provider, [this, pattern](const AccessibleNode& node, IUnknown** offered) {
     if (!offers(document_->tree(), node, pattern)) {
       return S_OK;  // no such pattern: a null provider
     }
-    *provider = static_cast<IRawElementProviderSimple*>(this);
+    *offered = static_cast<IRawElementProviderSimple*>(this);
     AddRef();
     return S_OK;
   });
@@ -179,7 +172,7 @@ HRESULT UiaFragment::GetPropertyValue(PROPERTYID property, VARIANT* value) {
     return E_POINTER;
   }
   ::VariantInit(value);
-  return withNode([&](const AccessibleNode& node) {
+  return withNode(value, [this, property](const AccessibleNode& node, VARIANT* value) {
     const bool root = document_->tree().root() == &node;
     Variant answer;
     switch (property) {
@@ -260,7 +253,7 @@ HRESULT UiaFragment::get_HostRawElementProvider(IRawElementProviderSimple** host
     return E_POINTER;
   }
   *host = nullptr;
-  return withNode([&](const AccessibleNode& node) {
+  return withNode(host, [this](const AccessibleNode& node, IRawElementProviderSimple** host) {
     // The root stands for the view's window; UI Automation takes the window's own properties
     // (process, native handle) from the window's provider.
     const auto hostFromHwnd = UiaCore::get().hostProviderFromHwnd;
@@ -276,43 +269,44 @@ HRESULT UiaFragment::Navigate(NavigateDirection direction, IRawElementProviderFr
     return E_POINTER;
   }
   *found = nullptr;
-  return withNode([&](const AccessibleNode& node) {
-    const AccessibleTree& tree = document_->tree();
-    const std::string* target = nullptr;
-    auto siblingAt = [&](int step) -> const std::string* {
-      if (node.parent < 0) {
-        return nullptr;  // the root has no siblings within this tree
-      }
-      const std::vector<int>& siblings = tree.at(node.parent).children;
-      const auto at = std::find(siblings.begin(), siblings.end(), tree.indexOf(node.id));
-      const auto index = (at - siblings.begin()) + step;
-      if (at == siblings.end() || index < 0 || index >= static_cast<long>(siblings.size())) {
-        return nullptr;
-      }
-      return &tree.at(siblings[static_cast<std::size_t>(index)]).id;
-    };
-    switch (direction) {
-      case NavigateDirection_Parent:
-        target = node.parent >= 0 ? &tree.at(node.parent).id : nullptr;
-        break;
-      case NavigateDirection_NextSibling:
-        target = siblingAt(1);
-        break;
-      case NavigateDirection_PreviousSibling:
-        target = siblingAt(-1);
-        break;
-      case NavigateDirection_FirstChild:
-        target = node.children.empty() ? nullptr : &tree.at(node.children.front()).id;
-        break;
-      case NavigateDirection_LastChild:
-        target = node.children.empty() ? nullptr : &tree.at(node.children.back()).id;
-        break;
-    }
-    if (target) {
-      *found = document_->fragment(*target);
-    }
-    return S_OK;
-  });
+  return withNode(
+      found, [this, direction](const AccessibleNode& node, IRawElementProviderFragment** found) {
+        const AccessibleTree& tree = document_->tree();
+        const std::string* target = nullptr;
+        auto siblingAt = [&](int step) -> const std::string* {
+          if (node.parent < 0) {
+            return nullptr;  // the root has no siblings within this tree
+          }
+          const std::vector<int>& siblings = tree.at(node.parent).children;
+          const auto at = std::find(siblings.begin(), siblings.end(), tree.indexOf(node.id));
+          const auto index = (at - siblings.begin()) + step;
+          if (at == siblings.end() || index < 0 || index >= static_cast<long>(siblings.size())) {
+            return nullptr;
+          }
+          return &tree.at(siblings[static_cast<std::size_t>(index)]).id;
+        };
+        switch (direction) {
+          case NavigateDirection_Parent:
+            target = node.parent >= 0 ? &tree.at(node.parent).id : nullptr;
+            break;
+          case NavigateDirection_NextSibling:
+            target = siblingAt(1);
+            break;
+          case NavigateDirection_PreviousSibling:
+            target = siblingAt(-1);
+            break;
+          case NavigateDirection_FirstChild:
+            target = node.children.empty() ? nullptr : &tree.at(node.children.front()).id;
+            break;
+          case NavigateDirection_LastChild:
+            target = node.children.empty() ? nullptr : &tree.at(node.children.back()).id;
+            break;
+        }
+        if (target) {
+          *found = document_->fragment(*target);
+        }
+        return S_OK;
+      });
 }
 
 HRESULT UiaFragment::GetRuntimeId(SAFEARRAY** id) {
@@ -320,7 +314,7 @@ HRESULT UiaFragment::GetRuntimeId(SAFEARRAY** id) {
     return E_POINTER;
   }
   *id = nullptr;
-  return withNode([&](const AccessibleNode& node) {
+  return withNode(id, [this](const AccessibleNode& node, SAFEARRAY** id) {
     // The root is the window's own element: UI Automation takes the window's runtime id for it.
     if (document_->tree().root() == &node) {
       return S_OK;
@@ -335,7 +329,7 @@ HRESULT UiaFragment::get_BoundingRectangle(UiaRect* rect) {
     return E_POINTER;
   }
   *rect = UiaRect{};
-  return withNode([&](const AccessibleNode& node) {
+  return withNode(rect, [this](const AccessibleNode& node, UiaRect* rect) {
     const RECT screen = document_->screenRect(node);
     *rect = UiaRect{static_cast<double>(screen.left), static_cast<double>(screen.top),
                     static_cast<double>(screen.right - screen.left),
@@ -361,7 +355,7 @@ HRESULT UiaFragment::get_FragmentRoot(IRawElementProviderFragmentRoot** root) {
     return E_POINTER;
   }
   *root = nullptr;
-  return withNode([&](const AccessibleNode&) {
+  return withNode(root, [this](const AccessibleNode&, IRawElementProviderFragmentRoot** root) {
     IRawElementProviderFragment* top = document_->fragment(document_->tree().root()->id);
     if (!top) {
       return uia::kElementNotAvailable;
@@ -379,7 +373,7 @@ HRESULT UiaFragment::ElementProviderFromPoint(double x, double y,
     return E_POINTER;
   }
   *found = nullptr;
-  return withNode([&](const AccessibleNode&) {
+  return withNode(found, [this, x, y](const AccessibleNode&, IRawElementProviderFragment** found) {
     const POINT origin = document_->clientOrigin();
     const int at =
         document_->tree().hit(static_cast<int>(x) - origin.x, static_cast<int>(y) - origin.y);
@@ -395,7 +389,7 @@ HRESULT UiaFragment::GetFocus(IRawElementProviderFragment** found) {
     return E_POINTER;
   }
   *found = nullptr;
-  return withNode([&](const AccessibleNode&) {
+  return withNode(found, [this](const AccessibleNode&, IRawElementProviderFragment** found) {
     const AccessibleNode* focused = document_->tree().focused();
     if (focused && focused != document_->tree().root()) {
       *found = document_->fragment(focused->id);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/src/uia_answer.h"
 #include "engine/src/uia_document.h"
 #include "engine/src/uia_interfaces.h"
 
@@ -86,18 +87,58 @@ class UiaFragment final : public IRawElementProviderSimple,
 
  private:
   ~UiaFragment() = default;
-  // Runs `body` with this fragment's node on the window's thread; UIA_E_ELEMENTNOTAVAILABLE when
-  // the node is gone or the view is.
-  HRESULT withNode(const std::function<HRESULT(const AccessibleNode&)>& body) const;
+  // A reference to this fragment for a call's record: the fragment, and with it the document,
+  // stays while a body may still run, also after its caller gave up waiting.
+  class Keep {
+   public:
+    explicit Keep(UiaFragment* fragment) : fragment_(fragment) { fragment_->AddRef(); }
+    Keep(const Keep& other) : Keep(other.fragment_) {}
+    Keep& operator=(const Keep&) = delete;
+    ~Keep() { fragment_->Release(); }
+    UiaFragment* operator->() const { return fragment_; }
+
+   private:
+    UiaFragment* fragment_;
+  };
+
+  // Runs `body(node, place)` with this fragment's node on the window's thread and hands what it
+  // put in `place` to `out`; UIA_E_ELEMENTNOTAVAILABLE when the node is gone, the view is, or
+  // the window's thread did not answer in time (the value is then released, never written to
+  // `out`). The body may outlive the caller: it captures by value.
+  template <typename T, typename Body>
+  HRESULT withNode(T* out, Body body) {
+    Answer<T> answer;
+    const bool answered = document_->onWindowThread<Answer<T>>(
+        [self = Keep(this), body = std::move(body)](Answer<T>& into) {
+          const UiaDocument& document = *self->document_;
+          const AccessibleNode* node =
+              document.connected() ? document.tree().find(self->id_) : nullptr;
+          into.result = node ? body(*node, into.place()) : uia::kElementNotAvailable;
+        },
+        answer);
+    if (!answered) {
+      return uia::kElementNotAvailable;
+    }
+    *out = answer.take();
+    return answer.result;
+  }
+  // The same for a body that answers an HRESULT alone.
+  template <typename Body>
+  HRESULT withNode(Body body) {
+    int nothing = 0;
+    return withNode(&nothing, [body = std::move(body)](const AccessibleNode& node, int*) {
+      return body(node);
+    });
+  }
   // Answers a property of the node: E_POINTER without a place for it, UIA_E_ELEMENTNOTAVAILABLE
   // when the node is gone, else what `read` gives for it.
   template <typename T, typename Read>
-  HRESULT readNode(T* out, Read read) const {
+  HRESULT readNode(T* out, Read read) {
     if (!out) {
       return E_POINTER;
     }
-    return withNode([&](const AccessibleNode& node) {
-      *out = read(node);
+    return withNode(out, [read](const AccessibleNode& node, T* into) {
+      *into = read(node);
       return S_OK;
     });
   }

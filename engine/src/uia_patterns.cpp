@@ -14,7 +14,8 @@ constexpr double kSmallStepShare = 0.125;
 }  // namespace
 
 HRESULT UiaFragment::act(const char* action, double argument, bool enabledOnly) {
-  return withNode([&](const AccessibleNode& node) -> HRESULT {
+  // `action` is always a literal: the record may keep the pointer past the caller.
+  return withNode([this, action, argument, enabledOnly](const AccessibleNode& node) -> HRESULT {
     if (enabledOnly && !node.enabled) {
       return uia::kElementNotEnabled;
     }
@@ -23,14 +24,20 @@ HRESULT UiaFragment::act(const char* action, double argument, bool enabledOnly) 
 }
 
 HRESULT UiaFragment::Invoke() {
-  const HRESULT result = act("invoke");
-  if (SUCCEEDED(result)) {
-    document_->onWindowThread([&] {
+  // The event is raised with the action, on the window's thread: a button pressed after its
+  // caller stopped waiting was pressed all the same.
+  return withNode([this](const AccessibleNode& node) -> HRESULT {
+    if (!node.enabled) {
+      return uia::kElementNotEnabled;
+    }
+    if (!document_->act(node.id, "invoke", 0)) {
+      return uia::kInvalidOperation;
+    }
+    if (document_->connected()) {
       document_->events().automationEvent(simple(), uia::kInvokedEvent);
-      return S_OK;
-    });
-  }
-  return result;
+    }
+    return S_OK;
+  });
 }
 
 HRESULT UiaFragment::Toggle() {
@@ -63,7 +70,7 @@ HRESULT UiaFragment::GetSelection(SAFEARRAY** selection) {
     return E_POINTER;
   }
   *selection = nullptr;
-  return withNode([&](const AccessibleNode& node) {
+  return withNode(selection, [this](const AccessibleNode& node, SAFEARRAY** selection) {
     // The chosen entries among the drop-down's descendants (its open menu).
     const AccessibleTree& tree = document_->tree();
     std::vector<std::string> chosen;
@@ -109,13 +116,13 @@ HRESULT UiaFragment::Select() {
 
 HRESULT UiaFragment::AddToSelection() {
   // One entry at a time: adding is choosing, and choosing the chosen one changes nothing.
-  return withNode([&](const AccessibleNode& node) -> HRESULT {
+  return withNode([this](const AccessibleNode& node) -> HRESULT {
     return node.selected.value_or(false) ? S_OK : act("select");
   });
 }
 
 HRESULT UiaFragment::RemoveFromSelection() {
-  return withNode([&](const AccessibleNode& node) -> HRESULT {
+  return withNode([](const AccessibleNode& node) -> HRESULT {
     return node.selected.value_or(false) ? uia::kInvalidOperation : S_OK;
   });
 }
@@ -131,24 +138,25 @@ HRESULT UiaFragment::get_SelectionContainer(IRawElementProviderSimple** containe
     return E_POINTER;
   }
   *container = nullptr;
-  return withNode([&](const AccessibleNode& node) {
-    const AccessibleTree& tree = document_->tree();
-    for (int at = node.parent; at >= 0; at = tree.at(at).parent) {
-      if (tree.at(at).role == "combobox") {
-        if (IRawElementProviderFragment* owner = document_->fragment(tree.at(at).id)) {
-          owner->QueryInterface(__uuidof(IRawElementProviderSimple),
-                                reinterpret_cast<void**>(container));
-          owner->Release();
+  return withNode(
+      container, [this](const AccessibleNode& node, IRawElementProviderSimple** container) {
+        const AccessibleTree& tree = document_->tree();
+        for (int at = node.parent; at >= 0; at = tree.at(at).parent) {
+          if (tree.at(at).role == "combobox") {
+            if (IRawElementProviderFragment* owner = document_->fragment(tree.at(at).id)) {
+              owner->QueryInterface(__uuidof(IRawElementProviderSimple),
+                                    reinterpret_cast<void**>(container));
+              owner->Release();
+            }
+            break;
+          }
         }
-        break;
-      }
-    }
-    return S_OK;
-  });
+        return S_OK;
+      });
 }
 
 HRESULT UiaFragment::Scroll(ScrollAmount horizontal, ScrollAmount vertical) {
-  return withNode([&](const AccessibleNode& node) -> HRESULT {
+  return withNode([this, horizontal, vertical](const AccessibleNode& node) -> HRESULT {
     if (horizontal != ScrollAmount_NoAmount || !node.scroll) {
       return uia::kInvalidOperation;  // lists scroll up and down only
     }
@@ -176,7 +184,7 @@ HRESULT UiaFragment::Scroll(ScrollAmount horizontal, ScrollAmount vertical) {
 }
 
 HRESULT UiaFragment::SetScrollPercent(double horizontal, double vertical) {
-  return withNode([&](const AccessibleNode& node) -> HRESULT {
+  return withNode([this, horizontal, vertical](const AccessibleNode& node) -> HRESULT {
     if (horizontal != uia::kNoScroll || !node.scroll) {
       return uia::kInvalidOperation;
     }

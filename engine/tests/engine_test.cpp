@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -525,6 +527,157 @@ TEST_F(EngineTest, AScreenReaderReadsTheModulesSemanticView) {
   EXPECT_EQ(name, L"テスト画面");
   EXPECT_EQ(controlType, 50032);  // a window
   // The view goes while COM is still there, as in the host.
+  pumpUntil([&] { return log.replies.size() >= 2; }, 200);
+  DestroyViewController(std::exchange(host.controller, nullptr));
+}
+
+namespace {
+
+// A program beside this test, started with `arguments`; what it prints is collected while it runs.
+class ChildProgram {
+ public:
+  ChildProgram(const wchar_t* program, const std::wstring& arguments) {
+    wchar_t self[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self, length);
+    path = path.substr(0, path.find_last_of(L"\\/") + 1) + program;
+    std::wstring commandLine = L"\"" + path + L"\" " + arguments;
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read_, &write, &inherit, 0)) {
+      return;
+    }
+    ::SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write;
+    startup.hStdError = write;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                         nullptr, nullptr, &startup, &started)) {
+      process_ = started.hProcess;
+      ::CloseHandle(started.hThread);
+      reader_ = std::thread([this] {
+        char buffer[512];
+        DWORD got = 0;
+        while (::ReadFile(read_, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+          output_.append(buffer, got);
+        }
+      });
+    }
+    ::CloseHandle(write);
+  }
+  ~ChildProgram() {
+    if (process_) {
+      end();
+      ::CloseHandle(process_);
+    }
+    if (reader_.joinable()) {
+      reader_.join();
+    }
+    if (read_) {
+      ::CloseHandle(read_);
+    }
+  }
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+
+  HANDLE process() const { return process_; }
+  void end() {
+    if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+      ::TerminateProcess(process_, 99);
+      ::WaitForSingleObject(process_, INFINITE);
+    }
+  }
+  // Its exit code and everything it printed, once it has ended.
+  DWORD exitCode() {
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(process_, &code);
+    return code;
+  }
+  const std::string& output() {
+    if (reader_.joinable()) {
+      reader_.join();
+    }
+    return output_;
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  HANDLE read_ = nullptr;
+  std::thread reader_;
+  std::string output_;
+};
+
+// Ends the child and the whole test program with a failure when it is not called off in time: a
+// window thread caught in a cycle with another thread never comes back to the test.
+class HangGuard {
+ public:
+  HangGuard(const char* what, DWORD limitMilliseconds, ChildProgram& child)
+      : cancel_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    guard_ = std::thread([this, what, limitMilliseconds, &child] {
+      if (::WaitForSingleObject(cancel_, limitMilliseconds) == WAIT_TIMEOUT) {
+        std::fprintf(stderr, "FAILED: %s\n", what);
+        std::fflush(stderr);
+        child.end();
+        ::TerminateProcess(::GetCurrentProcess(), 3);
+      }
+    });
+  }
+  ~HangGuard() {
+    ::SetEvent(cancel_);
+    guard_.join();
+    ::CloseHandle(cancel_);
+  }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  HANDLE cancel_;
+  std::thread guard_;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, AClientInAnotherProcessWalksTheWholeTreeAndTheWindowGoesOn) {
+  const Apartment apartment;
+  start(nullptr, L"data\\accessible.so");
+  ASSERT_TRUE(pumpUntil([&] { return log.renders > 0; }));
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%llx",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(view)));
+  ChildProgram client(L"uia_tree_walker.exe", std::wstring(handle, handle + std::strlen(handle)));
+  ASSERT_NE(client.process(), nullptr);
+  const HangGuard guard("the window's thread never came back from a client's walk", 60000, client);
+  // The window's thread runs its loop meanwhile, as the program's does.
+  const HANDLE ended = client.process();
+  for (int i = 0; i < 3000 && ::WaitForSingleObject(ended, 0) == WAIT_TIMEOUT; ++i) {
+    pumpFor(1);
+    ::MsgWaitForMultipleObjects(1, &ended, FALSE, 10, QS_ALLINPUT);
+  }
+  client.end();  // a walk that did not finish within the bound fails below
+  EXPECT_EQ(client.exitCode(), 0u) << client.output();
+  EXPECT_EQ(client.output(),
+            "0 50032 テスト画面\n"
+            "1 50000 押す\n"
+            "1 50008 一覧\n"
+            "2 50007 a.txt\n"
+            "2 50007 b.txt\n");
+
+  // The window's thread still answers messages from other threads and draws frames.
+  std::atomic<bool> answered{false};
+  std::thread other([&] {
+    DWORD_PTR result = 0;
+    answered = ::SendMessageTimeoutW(view, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result) != 0;
+  });
+  pumpUntil([&] { return answered.load(); }, 1000);
+  other.join();
+  EXPECT_TRUE(answered);
+  const int renders = log.renders;
+  ForceRedraw(host.controller);
+  EXPECT_TRUE(pumpUntil([&] { return log.renders > renders; }));
   pumpUntil([&] { return log.replies.size() >= 2; }, 200);
   DestroyViewController(std::exchange(host.controller, nullptr));
 }

@@ -184,13 +184,19 @@ TEST_MODULE_EXPORT void TallowinModuleEvent(TallowinModule* module, const char* 
 }
 
 #ifdef TALLOWIN_TEST_MODULE_ACCESSIBLE
-// Built a second time with a semantic view: a window holding one button, which records what
-// assistive technology does to it.
+// Built a second time with a semantic view: a window holding a button, which records what
+// assistive technology does to it, and a list of two entries.
 TEST_MODULE_EXPORT const char* TallowinModuleAccessibilityTree(TallowinModule* module) {
   module->tree = R"({"id":"/","role":"window","name":"テスト画面","x":0,"y":0,"width":)" +
                  std::to_string(module->width) + R"(,"height":)" + std::to_string(module->height) +
                  R"(,"children":[{"id":"/0/","role":"button","name":"押す","x":10,"y":10,)"
-                 R"("width":80,"height":30,"focusable":true}]})";
+                 R"("width":80,"height":30,"focusable":true},)"
+                 R"({"id":"/1/","role":"list","name":"一覧","x":10,"y":50,"width":200,)"
+                 R"("height":60,"children":[)"
+                 R"({"id":"/1/0/","role":"listitem","name":"a.txt","x":10,"y":50,)"
+                 R"("width":200,"height":30},)"
+                 R"({"id":"/1/1/","role":"listitem","name":"b.txt","x":10,"y":80,)"
+                 R"("width":200,"height":30}]}]})";
   return module->tree.c_str();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ namespace {
 
 // What the module says it shows, built from the few things the cases change.
 struct Screen {
+  std::string rootId = "/";
   std::string switchName = "a.txt を監視";
   bool on = true;
   std::string focus;
@@ -37,11 +39,11 @@ struct Screen {
                   {"id":"/m/0/","role":"listitem","name":"監視間隔: 5 秒","selected":false},
                   {"id":"/m/1/","role":"listitem","name":"監視間隔: 10 秒","selected":true}]})";
     }
-    return std::string(R"({"id":"/","role":"window","name":"共有ファイル監視","x":0,"y":0,
+    return R"({"id":")" + rootId + R"(","role":"window","name":"共有ファイル監視","x":0,"y":0,
         "width":400,"height":300,"children":[
         {"id":"/h/","role":"header","name":"共有ファイル監視","x":0,"y":0,"width":400,"height":64,
          "children":[{"id":"/h/gear/","role":"button","name":"設定","x":350,"y":12,"width":40,
-                      "height":40,"focusable":true,"focused":)") +
+                      "height":40,"focusable":true,"focused":)" +
            focused("/h/gear/") + R"(}]},
         {"id":"/b1/","role":"button","name":"通知テスト","x":16,"y":70,"width":100,"height":40,
          "focusable":true,"focused":)" +
@@ -66,15 +68,60 @@ class FakeModule final : public AccessibilitySource {
  public:
   std::string accessibilityTree() override {
     ++reads;
+    if (whileReading) {
+      whileReading();
+    }
     return screen.json();
   }
   bool accessibilityAction(const std::string& id, const char* action, double argument) override {
+    if (whileActing) {
+      whileActing();
+    }
     actions.push_back(id + " " + action + " " + std::to_string(static_cast<int>(argument)));
     return true;
   }
   Screen screen;
   int reads = 0;
   std::vector<std::string> actions;
+  // What a slow module does inside a reading of its tree or an action.
+  std::function<void()> whileReading;
+  std::function<void()> whileActing;
+};
+
+// A signal between the test's threads; a wait gives up after a generous bound so a broken case
+// fails instead of hanging.
+class Signal {
+ public:
+  Signal() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Signal() { ::CloseHandle(event_); }
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+  void set() { ::SetEvent(event_); }
+  bool wait() { return ::WaitForSingleObject(event_, 30000) == WAIT_OBJECT_0; }
+
+ private:
+  HANDLE event_;
+};
+
+// Runs the thread's messages, as the window's thread does, until `done` holds or a bound passes.
+bool pumpUntil(const std::function<bool()>& done, int rounds = 3000) {
+  for (int i = 0; i < rounds; ++i) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      ::DispatchMessageW(&message);
+    }
+    if (done()) {
+      return true;
+    }
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT | QS_SENDMESSAGE);
+  }
+  return done();
+}
+
+// Callers on other threads give up on the window's thread after 50 ms while it lives.
+struct ShortCallLimit {
+  ShortCallLimit() { replaceWindowCallLimitForTests(std::chrono::milliseconds(50)); }
+  ~ShortCallLimit() { replaceWindowCallLimitForTests(std::chrono::milliseconds(0)); }
 };
 
 std::string narrow(const wchar_t* text) {
@@ -569,4 +616,165 @@ TEST_F(UiaProvider, TheWindowAnswersTheRootObjectOnly) {
   EXPECT_EQ(module.reads, 0);
   EXPECT_NE(::SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(uia::kRootObjectId)), 0);
   EXPECT_EQ(module.reads, 1);
+}
+
+TEST_F(UiaProvider, ACallWhoseCallerGaveUpBeforeItRanNeverRuns) {
+  const ShortCallLimit limit;
+  const Ref<IRawElementProviderFragment> button = find("/b1/");
+  Signal gaveUp;
+  Signal checked;
+  // The caller's place for the answer stays allocated, so a late body writing into it shows.
+  constexpr LONG kCanary = 0x5a5a5a5a;
+  auto slot = std::make_unique<VARIANT>();
+  HRESULT result = S_OK;
+  std::thread client([&] {
+    ::VariantInit(slot.get());
+    result = query<IRawElementProviderSimple>(button.p)->GetPropertyValue(UIA_NamePropertyId,
+                                                                          slot.get());
+    slot->vt = VT_I4;
+    slot->lVal = kCanary;
+    gaveUp.set();
+    checked.wait();  // the caller's thread stays until the window's thread had its chance
+  });
+  // The window's thread is busy reading the module's tree for a frame until the caller gave up.
+  module.whileReading = [&] { gaveUp.wait(); };
+  frame(Screen{});
+  module.whileReading = nullptr;
+  pumpUntil([] { return false; }, 5);  // the call message is handled here, if ever
+  EXPECT_EQ(result, uia::kElementNotAvailable);
+  EXPECT_EQ(slot->vt, VT_I4);
+  EXPECT_EQ(slot->lVal, kCanary);
+  checked.set();
+  client.join();
+}
+
+TEST_F(UiaProvider, ACallStillRunningWhenItsCallerGivesUpFinishesOnTheWindowsThread) {
+  const Ref<IRawElementProviderFragment> button = find("/b1/");
+  HRESULT result = S_OK;
+  {
+    const ShortCallLimit limit;
+    Signal gaveUp;
+    std::atomic<bool> clientDone{false};
+    // The module's action is slow: it ends only after the caller gave up and its thread is gone.
+    std::thread client([&] {
+      result = query<IInvokeProvider>(button.p)->Invoke();
+      gaveUp.set();
+    });
+    module.whileActing = [&] {
+      gaveUp.wait();
+      client.join();
+      clientDone = true;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return clientDone.load(); }));
+    module.whileActing = nullptr;
+  }
+  EXPECT_EQ(result, uia::kElementNotAvailable);
+  // The button was pressed all the same: once, and listeners hear of it.
+  EXPECT_EQ(module.actions, std::vector<std::string>{"/b1/ invoke 0"});
+  EXPECT_EQ(events, std::vector<std::string>{"event 20009 /b1/"});
+
+  // The next call from another thread is answered as usual.
+  std::atomic<bool> answered{false};
+  std::string name;
+  std::thread next([&] {
+    VARIANT value;
+    if (SUCCEEDED(query<IRawElementProviderSimple>(button.p)->GetPropertyValue(UIA_NamePropertyId,
+                                                                               &value)) &&
+        value.vt == VT_BSTR) {
+      name = narrow(value.bstrVal);
+    }
+    ::VariantClear(&value);
+    answered = true;
+  });
+  pumpUntil([&] { return answered.load(); });
+  next.join();
+  EXPECT_EQ(name, "通知テスト");
+}
+
+TEST_F(UiaProvider, TheCallMessageActsOnlyOnCallsThisProcessMade) {
+  ASSERT_TRUE(root());
+  // Anyone on the desktop can send the window its registered message, with any parameter.
+  bool ran = false;
+  const std::function<HRESULT()> planted = [&] {
+    ran = true;
+    return S_OK;
+  };
+  const LPARAM parameters[] = {reinterpret_cast<LPARAM>(&planted), 0, 1, 2, -1,
+                               static_cast<LPARAM>(0x7ffe0000)};
+  for (const LPARAM parameter : parameters) {
+    EXPECT_EQ(::SendMessageW(window, UiaDocument::callMessage(), 0, parameter), 0);
+    ::PostMessageW(window, UiaDocument::callMessage(), 0, parameter);
+  }
+  pumpUntil([] { return false; }, 3);
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(UiaProvider, TheRootAnswersAsFragmentRootFromAnyThreadWithoutTheWindowsThread) {
+  const Ref<IRawElementProviderFragment> first = root();
+  const Ref<IRawElementProviderFragment> button = find("/b1/");
+  ASSERT_TRUE(first && button);
+  auto isFragmentRoot = [](IUnknown* element) {
+    return static_cast<bool>(query<IRawElementProviderFragmentRoot>(element));
+  };
+  // Asked again and again while the window's thread replaces the tree, root and all.
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::thread asker([&] {
+    while (!stop) {
+      isFragmentRoot(first.p);
+      if (isFragmentRoot(button.p)) {
+        ++wrong;
+      }
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    Screen screen;
+    screen.rootId = i % 2 ? "/" : "/other/";
+    screen.switchName = "a.txt を監視 " + std::to_string(i);
+    frame(screen);
+  }
+  stop = true;
+  asker.join();
+  EXPECT_EQ(wrong, 0);
+
+  // With a new root, the old one is no longer the fragment root; the answer comes while the
+  // window's thread runs no messages.
+  Screen moved;
+  moved.rootId = "/other/";
+  frame(moved);
+  const Ref<IRawElementProviderFragment> second = root();
+  bool firstAnswers = true;
+  bool secondAnswers = false;
+  std::thread later([&] {
+    firstAnswers = isFragmentRoot(first.p);
+    secondAnswers = isFragmentRoot(second.p);
+  });
+  later.join();
+  EXPECT_FALSE(firstAnswers);
+  EXPECT_TRUE(secondAnswers);
+}
+
+TEST_F(UiaProvider, AResultFinishedAfterItsCallerGaveUpNeverReachesTheCaller) {
+  const ShortCallLimit limit;
+  RecordingEvents sink(events);
+  auto document = std::make_shared<UiaDocument>(window, module, sink);
+  Signal gaveUp;
+  std::atomic<bool> bodyDone{false};
+  // The caller's place for the result, still allocated when a late body would write into it.
+  auto slot = std::make_unique<std::string>("untouched");
+  bool answered = true;
+  std::thread client([&] {
+    answered = document->onWindowThread<std::string>(
+        [&gaveUp, &bodyDone](std::string& result) {
+          gaveUp.wait();  // still running when its caller gives up
+          result = "late";
+          bodyDone = true;
+        },
+        *slot);
+    gaveUp.set();
+  });
+  ASSERT_TRUE(pumpUntil([&] { return bodyDone.load(); }));
+  client.join();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(*slot, "untouched");
 }
