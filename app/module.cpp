@@ -26,6 +26,8 @@ Module::Module(ModuleEnvironment environment)
       ui_(
           App::theme(), env_.font, [this] { return build(); }, env_.scheduleFrame) {
   ui_.setTimerSource(env_.startTimer);
+  // The screen holds the font it draws with; a font the system replaces must be free to go.
+  env_.font.reset();
 }
 
 Module::~Module() {

@@ -11,6 +11,7 @@
 #include "host/engine_project.h"
 #include "host/entry_arguments.h"
 #include "host/library_loading.h"
+#include "host/restart_registration.h"
 #include "host/single_instance.h"
 #include "host/view_host_window.h"
 
@@ -73,6 +74,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous_instance*/, PWS
   }
   window.SetQuitWhenClosed(true);
   claim.PublishMainWindow(window.own_window());
+  // Only the copy that stays: a start that handed over has ended before this.
+  RegisterForRestartAfterUpgrade();
 
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0)) {

@@ -47,6 +47,33 @@ struct TallowinModule;
 
 namespace {
 
+// A font over bytes the engine lends (a mapped font file). Once the last user of the font is
+// gone (the system's fonts changed and nothing draws with the old one any more), the bytes go
+// back to the engine, which may then unmap them.
+std::shared_ptr<ui::Font> borrowFont(const TallowinHost& host, const std::uint8_t* bytes,
+                                     std::size_t size, std::int32_t face) {
+  struct Lent {
+    std::shared_ptr<ui::Font> font;
+    void (*giveBack)(void*, const std::uint8_t*) = nullptr;
+    void* context = nullptr;
+    const std::uint8_t* bytes = nullptr;
+    ~Lent() {
+      font.reset();  // nothing reads the bytes from here on
+      if (giveBack) {
+        giveBack(context, bytes);
+      }
+    }
+  };
+  auto lent = std::make_shared<Lent>();
+  lent->font = ui::Font::fromBorrowedBytes(std::span<const std::uint8_t>(bytes, size), face);
+  // Given back only once the font exists: a refused font leaves the bytes with the engine.
+  lent->giveBack = host.release_font;
+  lent->context = host.context;
+  lent->bytes = bytes;
+  ui::Font* font = lent->font.get();
+  return std::shared_ptr<ui::Font>(std::move(lent), font);
+}
+
 void reportEscaped(const char* exportName, const char* what) {
   const std::string line =
       std::string("tallowin app module: ") + exportName + " failed: " + what + "\n";
@@ -155,9 +182,7 @@ TALLOWIN_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* 
     return nullptr;
   }
   try {
-    // The engine keeps the bytes (a mapped file) for as long as the module lives.
-    auto font = ui::Font::fromBorrowedBytes(
-        std::span<const std::uint8_t>(host->font_bytes, host->font_size), host->font_face);
+    auto font = borrowFont(*host, host->font_bytes, host->font_size, host->font_face);
     auto module = std::make_unique<TallowinModule>(*host, std::move(font));
     module->module.registerComponents();
     return module.release();
@@ -186,8 +211,7 @@ TALLOWIN_MODULE_EXPORT void TallowinModuleRun(TallowinModule* module) {
 TALLOWIN_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const uint8_t* bytes,
                                                   size_t size, int32_t face) {
   return guarded("set font", false, [&] {
-    module->module.ui().setFont(
-        ui::Font::fromBorrowedBytes(std::span<const std::uint8_t>(bytes, size), face));
+    module->module.ui().setFont(borrowFont(module->host, bytes, size, face));
     settle(module);
     return true;
   });

@@ -1,5 +1,6 @@
 #include "engine/src/engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -59,12 +60,13 @@ bool Engine::startView(int width, int height) {
   host_.wake_after = &Engine::hostWakeAfter;
   host_.schedule_frame = &Engine::hostScheduleFrame;
   host_.send_request = &Engine::hostSendRequest;
+  host_.release_font = &Engine::hostReleaseFont;
   std::optional<FontFile> font = loadUiFont();
   if (font) {
     host_.font_bytes = font->bytes().data();
     host_.font_size = font->bytes().size();
     host_.font_face = font->index;
-    // The module draws from these bytes for as long as it lives.
+    // The module draws from these bytes until it gives them back.
     fonts_.push_back(std::move(font->data));
   }
   module_ = library_->exports().create(&host_);
@@ -167,6 +169,17 @@ void Engine::renderFrame(bool force) {
 void Engine::setNextFrameCallback(NextFrameCallback callback, void* userData) {
   nextFrame_ = callback;
   nextFrameData_ = userData;
+}
+
+void Engine::hostReleaseFont(void* context, const uint8_t* bytes) {
+  auto& fonts = static_cast<Engine*>(context)->fonts_;
+  // One giving back for each giving: the same file may have been given more than once.
+  const auto given = std::find_if(fonts.begin(), fonts.end(), [bytes](const auto& font) {
+    return font->bytes().data() == bytes;
+  });
+  if (given != fonts.end()) {
+    fonts.erase(given);
+  }
 }
 
 void Engine::hostSendRequest(void* context, uint64_t id, const char* component, const char* method,
@@ -307,7 +320,7 @@ void Engine::reloadFonts() {
     return;
   }
   if (std::optional<FontFile> font = loadUiFont()) {
-    // Every font given to the module stays: text laid out with an earlier one may still draw.
+    // An earlier font stays until the module gives it back: text laid out with it may still draw.
     fonts_.push_back(font->data);
     library_->exports().setFont(module_, font->bytes().data(), font->bytes().size(), font->index);
   }

@@ -88,6 +88,7 @@ class Engine final : public ViewListener, public AccessibilitySource {
   static void hostScheduleFrame(void* context);
   static void hostSendRequest(void* context, uint64_t id, const char* component, const char* method,
                               const char* argumentJson);
+  static void hostReleaseFont(void* context, const uint8_t* bytes);
 
   void dispatchRequest(uint64_t id, const std::string& component, const std::string& method,
                        const std::string& argument);
@@ -121,7 +122,8 @@ class Engine final : public ViewListener, public AccessibilitySource {
   TallowinModule* module_ = nullptr;
   bool hidden_ = false;                           // the main window is hidden: no frames
   std::optional<TallowinSystemColors> contrast_;  // what the module was last told
-  // The font files given to the module, kept until it is gone.
+  // The font files given to the module, kept until it gives them back or is gone: one entry for
+  // each time they were given.
   std::vector<std::shared_ptr<const FontBytes>> fonts_;
   bool started_ = false;
   std::atomic<bool> wakePending_{false};

@@ -54,6 +54,26 @@ std::size_t committedPrivateBytes() {
   return total;
 }
 
+// The bytes of files mapped into the process (font files among them).
+std::size_t mappedBytes() {
+  std::size_t total = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  for (auto* address = static_cast<const char*>(nullptr);
+       ::VirtualQuery(address, &region, sizeof(region)) == sizeof(region);
+       address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_MAPPED) {
+      total += region.RegionSize;
+    }
+  }
+  return total;
+}
+
+DWORD handleCount() {
+  DWORD count = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
+  return count;
+}
+
 // A top-level window that offers its messages to the engine first, as the host's does.
 class HostWindow {
  public:
@@ -354,6 +374,22 @@ TEST_F(EngineTest, TheFontIsTheMappedFileNotACopy) {
   start();
   ASSERT_TRUE(pumpUntil([&] { return log.started; }));
   EXPECT_TRUE(log.fontMapped);
+}
+
+TEST_F(EngineTest, AFontTheModuleGaveBackIsLetGoSoFontChangesLeaveNothingBehind) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  ReloadSystemFonts(engine);  // the first change maps what every later one maps
+  const std::size_t mapped = mappedBytes();
+  const DWORD handles = handleCount();
+  constexpr int kChanges = 100;
+  for (int i = 0; i < kChanges; ++i) {
+    ReloadSystemFonts(engine);
+  }
+  EXPECT_EQ(log.fontChanges, kChanges + 1);
+  // Each change maps the font file again (megabytes); what the module gave back is unmapped.
+  EXPECT_LE(mappedBytes(), mapped + static_cast<std::size_t>(log.fontBytes) / 2);
+  EXPECT_LE(handleCount(), handles + 5);
 }
 
 TEST_F(EngineTest, AHiddenWindowDrawsNothingUntilItIsShownAgain) {

@@ -20,6 +20,8 @@ struct TallowinModule {
   TestModuleLog* log = nullptr;
   int fontBytes = 0;
   bool fontMapped = false;
+  const std::uint8_t* font = nullptr;  // the bytes it draws from now
+  std::size_t fontSize = 0;
   std::vector<std::uint32_t> pixels;
   int width = 0;
   int height = 0;
@@ -50,6 +52,8 @@ TEST_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host
   module->fontMapped = host->font_bytes != nullptr &&
                        ::VirtualQuery(host->font_bytes, &memory, sizeof memory) != 0 &&
                        memory.Type == MEM_MAPPED;
+  module->font = host->font_bytes;
+  module->fontSize = host->font_size;
   return module;
 }
 
@@ -111,7 +115,27 @@ TEST_MODULE_EXPORT void TallowinModuleRun(TallowinModule* module) {
   }
 }
 
-TEST_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule*, const uint8_t*, size_t, int32_t) {
+// The font's bytes are there until the module gives them back (reading them would fault
+// otherwise).
+void touchFont(const std::uint8_t* font, std::size_t size) {
+  if (font && size > 0) {
+    volatile std::uint8_t touched = font[0] ^ font[size - 1];
+    (void)touched;
+  }
+}
+
+// Draws from the new font at once, so the old one goes back to the engine.
+TEST_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const uint8_t* bytes,
+                                              size_t size, int32_t) {
+  touchFont(bytes, size);
+  if (module->font) {
+    module->host.release_font(module->host.context, module->font);
+  }
+  module->font = bytes;
+  module->fontSize = size;
+  if (module->log) {
+    ++module->log->fontChanges;
+  }
   return true;
 }
 
@@ -216,10 +240,9 @@ TEST_MODULE_EXPORT void TallowinModuleDestroy(TallowinModule* module) {
   if (module->log) {
     module->log->destroyed = true;
   }
-  // The font's bytes are there to the end (reading them would fault otherwise).
-  if (const std::uint8_t* font = module->host.font_bytes; font && module->fontBytes > 0) {
-    volatile std::uint8_t touched = font[0] ^ font[module->fontBytes - 1];
-    (void)touched;
+  touchFont(module->font, module->fontSize);
+  if (module->font) {
+    module->host.release_font(module->host.context, module->font);
   }
   delete module;
 }

@@ -27,6 +27,7 @@ struct TestModuleLog {
   int height = 0;
   float scale = 0;
   bool fontMapped = false;        // the font's bytes are a mapped file, not a private copy
+  int fontChanges = 0;            // fonts set after the first
   std::vector<bool> visibility;   // what TallowinModuleSetVisible was told, in order
   std::vector<int> pointerKinds;  // TallowinPointerKind of each pointer call
   std::vector<int> keys;          // TallowinKey of each key call
