@@ -153,12 +153,17 @@ TEST(DateTimeTest, AnAnnouncedChangeOfZoneIsTakenAtTheNextConversion) {
     const testing::TestZone* zone;
     const char* summerText;
     const char* winterText;
+    const char* summerShown;
   };
   const Case cases[] = {
-      {&testing::kCentralEurope, "2024-07-15T12:00:00.000", "2024-01-15T12:00:00.000"},
-      {&testing::kUsEastern, "2024-07-15T06:00:00.000", "2024-01-15T06:00:00.000"},
-      {&testing::kJapan, "2024-07-15T19:00:00.000", "2024-01-15T20:00:00.000"},
-      {&testing::kCentralEurope, "2024-07-15T12:00:00.000", "2024-01-15T12:00:00.000"},
+      {&testing::kCentralEurope, "2024-07-15T12:00:00.000", "2024-01-15T12:00:00.000",
+       "2024/07/15 12:00:00"},
+      {&testing::kUsEastern, "2024-07-15T06:00:00.000", "2024-01-15T06:00:00.000",
+       "2024/07/15 06:00:00"},
+      {&testing::kJapan, "2024-07-15T19:00:00.000", "2024-01-15T20:00:00.000",
+       "2024/07/15 19:00:00"},
+      {&testing::kCentralEurope, "2024-07-15T12:00:00.000", "2024-01-15T12:00:00.000",
+       "2024/07/15 12:00:00"},
   };
   testing::ScopedTimeZone zone(*cases[0].zone);
   for (const Case& c : cases) {
@@ -168,10 +173,7 @@ TEST(DateTimeTest, AnAnnouncedChangeOfZoneIsTakenAtTheNextConversion) {
     EXPECT_EQ(DateTime(winter, false).toIso8601(), c.winterText);
     EXPECT_EQ(DateTime::parseIso8601(c.summerText), DateTime(summer, false));
     EXPECT_EQ(DateTime::parseIso8601(c.winterText), DateTime(winter, false));
-    std::string shown = c.summerText;
-    shown = shown.substr(0, 4) + "/" + shown.substr(5, 2) + "/" + shown.substr(8, 2) + " " +
-            shown.substr(11, 8);
-    EXPECT_EQ(DateTime(summer, false).format("yyyy/MM/dd HH:mm:ss"), shown);
+    EXPECT_EQ(DateTime(summer, false).format("yyyy/MM/dd HH:mm:ss"), c.summerShown);
     // UTC values have no zone.
     EXPECT_EQ(DateTime(summer, true).toIso8601(), "2024-07-15T10:00:00.000Z");
   }

@@ -46,8 +46,9 @@ inline constexpr TestZone kUsEastern{
 // UTC+9 all year.
 inline constexpr TestZone kJapan{"JST-9", 540, 540, {}, {}, false};
 
-// Puts `zone` in place of the machine's zone without announcing it: conversions keep the zone
-// they last read until localTimeZoneChanged().
+// Puts `zone` in place of the machine's zone (null: the machine's own again) without announcing
+// it, as a change in Windows' settings does before its message arrives: it counts from the next
+// localTimeZoneChanged() (natively the C library may take it up sooner).
 inline void replaceZoneQuietly(const TestZone* zone);
 
 #ifdef _WIN32
