@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "app/watch/local_time.h"
+
 namespace tallowin::app {
 
 namespace {
@@ -39,6 +41,11 @@ void Module::registerComponents() {
   installGuarded(env_.console, "file dialog", [this] { fileDialog_ = env_.makeFileDialog(); });
   installGuarded(env_.console, "standard directories service",
                  [this] { fileSystem_ = &env_.standardDirectories(); });
+}
+
+void Module::timeZoneChanged() {
+  localTimeZoneChanged();
+  ui_.requestRedraw();
 }
 
 runtime::Task<void> Module::main() {

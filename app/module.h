@@ -63,6 +63,10 @@ class Module {
   // shown. A failing step ends the entry with its failure and shows nothing.
   runtime::Task<void> main();
 
+  // The system announced a change of its time or time zone: times are read in the zone as it is
+  // now (on screen, in notifications, in the settings file), and the screen is drawn anew.
+  void timeZoneChanged();
+
   ui::Ui& ui() { return ui_; }
   // The main screen, once main() has shown the application.
   Home* home() { return home_.get(); }

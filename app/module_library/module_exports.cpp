@@ -275,6 +275,13 @@ TALLOWIN_MODULE_EXPORT void TallowinModuleSetContrast(TallowinModule* module,
   });
 }
 
+TALLOWIN_MODULE_EXPORT void TallowinModuleTimeChanged(TallowinModule* module) {
+  guarded("time changed", [&] {
+    module->module.timeZoneChanged();
+    settle(module);
+  });
+}
+
 TALLOWIN_MODULE_EXPORT void TallowinModulePointer(TallowinModule* module, int32_t kind, float x,
                                                   float y) {
   guarded("pointer", [&] {

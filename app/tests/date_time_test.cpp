@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "test_time_zone.h"
+
 namespace tallowin::app {
 
 // Failures show the value, not its bytes. Here, for lookup by argument type to find it.
@@ -140,6 +142,41 @@ TEST(DateTimeTest, LocalValuesUseTheOffsetOfTheirOwnDate) {
             "2024-07-15T12:00:00.000");
   EXPECT_EQ(DateTime(winter.microsecondsSinceEpoch(), false).toIso8601(),
             "2024-01-15T11:00:00.000");
+}
+
+// A zone changed in Windows' settings while the program runs: once the change is announced, local
+// values are written, read and shown in the new zone, each date with that zone's own rule.
+TEST(DateTimeTest, AnAnnouncedChangeOfZoneIsTakenAtTheNextConversion) {
+  const std::int64_t summer = 1721037600 * kSecond;  // 2024-07-15T10:00:00Z
+  const std::int64_t winter = 1705316400 * kSecond;  // 2024-01-15T11:00:00Z
+  struct Case {
+    const testing::TestZone* zone;
+    const char* summerText;
+    const char* winterText;
+    const char* summerShown;
+  };
+  const Case cases[] = {
+      {&testing::kCentralEurope, "2024-07-15T12:00:00.000", "2024-01-15T12:00:00.000",
+       "2024/07/15 12:00:00"},
+      {&testing::kUsEastern, "2024-07-15T06:00:00.000", "2024-01-15T06:00:00.000",
+       "2024/07/15 06:00:00"},
+      {&testing::kJapan, "2024-07-15T19:00:00.000", "2024-01-15T20:00:00.000",
+       "2024/07/15 19:00:00"},
+      {&testing::kCentralEurope, "2024-07-15T12:00:00.000", "2024-01-15T12:00:00.000",
+       "2024/07/15 12:00:00"},
+  };
+  testing::ScopedTimeZone zone(*cases[0].zone);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone->tzRule);
+    zone.change(*c.zone);
+    EXPECT_EQ(DateTime(summer, false).toIso8601(), c.summerText);
+    EXPECT_EQ(DateTime(winter, false).toIso8601(), c.winterText);
+    EXPECT_EQ(DateTime::parseIso8601(c.summerText), DateTime(summer, false));
+    EXPECT_EQ(DateTime::parseIso8601(c.winterText), DateTime(winter, false));
+    EXPECT_EQ(DateTime(summer, false).format("yyyy/MM/dd HH:mm:ss"), c.summerShown);
+    // UTC values have no zone.
+    EXPECT_EQ(DateTime(summer, true).toIso8601(), "2024-07-15T10:00:00.000Z");
+  }
 }
 
 TEST(DateTimeTest, LocalAndUtcTextsOfOneWallClockTimeAreDifferentValues) {

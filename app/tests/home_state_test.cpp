@@ -13,6 +13,7 @@
 #include "runtime/offload.h"
 #include "runtime/virtual_loop.h"
 #include "runtime/wall_clock.h"
+#include "test_time_zone.h"
 
 using namespace std::chrono_literals;
 using namespace tallowin::app;
@@ -580,4 +581,115 @@ TEST_F(Monitor, AnIntervalBelowOneRunsAtTenSecondsAndIsWrittenBackUnchanged) {
   state->_start();
   loop.advance(10s);
   EXPECT_EQ(disk.queries.size(), 2u);
+}
+
+namespace {
+
+// A local value at the instant that a UTC text names.
+DateTime localAt(const char* utcText) {
+  return DateTime(DateTime::parseIso8601(utcText).microsecondsSinceEpoch(), false);
+}
+
+// 02:30 on the last Sunday of October 2024 in Central European time, when the clocks go back from
+// 03:00 to 02:00: first in summer time, then an hour later in winter time.
+const DateTime kFirstHalfPastTwo = localAt("2024-10-27T00:30:00.000Z");
+const DateTime kSecondHalfPastTwo = localAt("2024-10-27T01:30:00.000Z");
+
+std::string documentWithReport(const char* modified, std::int64_t size) {
+  return std::string(
+             R"({"interval":10,"sound":true,"targets":[{"path":"\\\\fs01\\share\\report.xlsx",)") +
+         R"("enabled":true,"modified":")" + modified + R"(","size":)" + std::to_string(size) +
+         "}]}";
+}
+
+}  // namespace
+
+// The settings file keeps local wall-clock times without an offset, so a time in the hour that
+// comes twice when the clocks go back names two instants. A file whose time has not changed is not
+// reported whichever of them it has, and its record takes the file's own instant; a change within
+// that hour is still reported.
+TEST_F(Monitor, AStoredTimeInTheRepeatedHourMatchesTheFileWhicheverInstantItHas) {
+  tallowin::app::testing::ScopedTimeZone zone(tallowin::app::testing::kCentralEurope);
+  ASSERT_EQ(kFirstHalfPastTwo.toIso8601(), "2024-10-27T02:30:00.000");
+  ASSERT_EQ(kSecondHalfPastTwo.toIso8601(), "2024-10-27T02:30:00.000");
+  struct Case {
+    const char* what;
+    DateTime fileTime;
+    std::int64_t fileSize;
+    bool expectNotified;
+  };
+  const Case cases[] = {
+      {"unchanged, the first 02:30", kFirstHalfPastTwo, 100, false},
+      {"unchanged, the second 02:30", kSecondHalfPastTwo, 100, false},
+      {"written later in the first hour", localAt("2024-10-27T00:45:00.000Z"), 100, true},
+      {"written later in the repeated hour", localAt("2024-10-27T01:45:00.000Z"), 100, true},
+      {"written at the second 02:30 a millisecond on", localAt("2024-10-27T01:30:00.001Z"), 100,
+       true},
+      {"the same time with a new size", kSecondHalfPastTwo, 101, true},
+  };
+  const std::string stored = documentWithReport("2024-10-27T02:30:00.000", 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs.files.clear();
+    fs.files[MemoryFileSystem::kSettings] = stored;
+    disk.files[kReport].status = {c.fileTime, c.fileSize};
+    notified.clear();
+    auto fresh = std::make_shared<HomeState>(HomeServices{
+        loop, clock, store, [this](const std::string& p, auto l) { return disk.query(p, l); },
+        [this](std::shared_ptr<Target> target) -> Task<void> {
+          notified.push_back(target->path);
+          co_return;
+        },
+        [] {}});
+    Task<void> loading = fresh->load();
+    loop.runUntilIdle();
+    ASSERT_TRUE(loading.done());
+    ASSERT_EQ(fresh->targets.size(), 1u);
+
+    Task<void> pass = fresh->_check();
+    loop.advance(1s);
+    ASSERT_TRUE(pass.done());
+    EXPECT_EQ(notified.size(), c.expectNotified ? 1u : 0u);
+    EXPECT_EQ(fresh->targets[0]->status, kStatusWatching);
+    EXPECT_EQ(fresh->targets[0]->modified, c.fileTime);
+    if (!c.expectNotified) {
+      EXPECT_EQ(fs.files[MemoryFileSystem::kSettings], stored);
+    }
+
+    // Nothing more to report at the next pass.
+    Task<void> next = fresh->_check();
+    loop.advance(1s);
+    ASSERT_TRUE(next.done());
+    EXPECT_EQ(notified.size(), c.expectNotified ? 1u : 0u);
+  }
+}
+
+// Only a time read back from the settings file stands for either instant. Once the record holds
+// the file's own time, the file moving to the other 02:30 is a change like any other.
+TEST_F(Monitor, AfterTheFirstPassTheOtherInstantOfTheRepeatedHourIsAChange) {
+  tallowin::app::testing::ScopedTimeZone zone(tallowin::app::testing::kCentralEurope);
+  for (const bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "read from the settings file" : "taken while running");
+    state->targets.clear();
+    notified.clear();
+    disk.files[kReport].status = {kFirstHalfPastTwo, 100};
+    if (loaded) {
+      fs.files[MemoryFileSystem::kSettings] = documentWithReport("2024-10-27T02:30:00.000", 100);
+      Task<void> loading = state->load();
+      loop.runUntilIdle();
+      ASSERT_TRUE(loading.done());
+    } else {
+      add(kReport);
+    }
+    state->_check().detach();
+    loop.advance(1s);
+    ASSERT_TRUE(notified.empty());
+    ASSERT_EQ(state->targets.at(0)->modified, kFirstHalfPastTwo);
+
+    disk.files[kReport].status = {kSecondHalfPastTwo, 100};
+    state->_check().detach();
+    loop.advance(1s);
+    EXPECT_EQ(notified, std::vector<std::string>{kReport});
+    EXPECT_EQ(state->targets.at(0)->modified, kSecondHalfPastTwo);
+  }
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "desktop_fixture.h"
+#include "test_time_zone.h"
 
 using namespace tallowin::app;
 using namespace tallowin::app::testing;
@@ -119,4 +120,55 @@ TEST_F(ModuleTest, EachComponentIsRegisteredInItsOwnGuard) {
     EXPECT_EQ(out.find("standard directories") != std::string::npos, c.directoriesFail) << out;
     EXPECT_NE(out.find("may not work as expected"), std::string::npos);
   }
+}
+
+namespace {
+
+void collectTexts(const tallowin::ui::SemanticNode& node, std::vector<std::string>& out) {
+  if (node.semantics.role == tallowin::ui::Role::Text) {
+    out.push_back(node.semantics.label);
+  }
+  for (const auto& child : node.children) {
+    collectTexts(child, out);
+  }
+}
+
+}  // namespace
+
+// When Windows announces that its time zone changed, the screen, and the settings file at the
+// next save, show the times in the new zone.
+TEST_F(ModuleTest, AnAnnouncedChangeOfZoneRedrawsTheScreenInTheNewZone) {
+  ScopedTimeZone zone(kCentralEurope);
+  // A watched file that is switched off keeps its stored time; 10:00 UTC.
+  const std::string stored =
+      R"({"interval":10,"sound":true,"targets":[{"path":"C:\\Share\\a.xlsx","enabled":false,)"
+      R"("modified":"2024-07-15T12:00:00.000","size":100}]})";
+  fs.files[MemoryFileSystem::kSettings] = stored;
+  Module module(environment());
+  module.registerComponents();
+  module.ui().resize(800, 600, 1);
+  auto entry = module.main();
+  loop.runUntilIdle();
+  ASSERT_TRUE(entry.done());
+  module.ui().renderFrame();
+  loop.runUntilIdle();
+  const auto shownTimes = [&module] {
+    module.ui().renderFrame();
+    std::vector<std::string> texts;
+    collectTexts(module.ui().semantics(), texts);
+    std::erase_if(texts, [](const std::string& text) { return !text.starts_with("最終更新"); });
+    return texts;
+  };
+  EXPECT_EQ(shownTimes(), std::vector<std::string>{"最終更新: 2024/07/15 12:00:00"});
+  EXPECT_EQ(fs.files.at(MemoryFileSystem::kSettings), stored);
+
+  replaceZoneQuietly(&kJapan);
+  const int framesBefore = framesScheduled;
+  module.timeZoneChanged();
+  EXPECT_EQ(framesScheduled, framesBefore + 1);
+  EXPECT_EQ(shownTimes(), std::vector<std::string>{"最終更新: 2024/07/15 19:00:00"});
+  loop.advance(std::chrono::seconds(10));
+  EXPECT_NE(
+      fs.files.at(MemoryFileSystem::kSettings).find(R"("modified":"2024-07-15T19:00:00.000")"),
+      std::string::npos);
 }

@@ -111,6 +111,24 @@ DateTime DateTime::nowLocal() {
   return DateTime(std::chrono::duration_cast<std::chrono::microseconds>(now).count(), false);
 }
 
+bool DateTime::sameLocalWallClockAs(const DateTime& other) const {
+  if (utc_ || other.utc_) {
+    return false;
+  }
+  if (microseconds_ == other.microseconds_) {
+    return true;
+  }
+  // No zone turns its clocks back by a day or more: farther apart, they never read alike.
+  const std::int64_t apart = microseconds_ - other.microseconds_;
+  if (apart >= kSecondsPerDay * kMicrosPerSecond || apart <= -kSecondsPerDay * kMicrosPerSecond) {
+    return false;
+  }
+  const Split mine = split(microseconds_);
+  const Split theirs = split(other.microseconds_);
+  return mine.micros == theirs.micros &&
+         localCivilFromSeconds(mine.seconds) == localCivilFromSeconds(theirs.seconds);
+}
+
 std::string DateTime::toIso8601() const {
   const Split s = split(microseconds_);
   const CivilTime c = civilInFrame(s.seconds, utc_);

@@ -30,6 +30,11 @@ class DateTime {
 
   friend constexpr bool operator==(const DateTime&, const DateTime&) = default;
 
+  // Whether both are local values showing the same local wall-clock time, to the microsecond: what
+  // their texts cannot tell apart. Different instants read alike only where the clocks were
+  // turned back, in the hour that comes twice.
+  bool sameLocalWallClockAs(const DateTime& other) const;
+
   // "YYYY-MM-DDTHH:MM:SS.mmm", six fraction digits when the microseconds within the millisecond
   // are not zero, "Z" at the end only for a UTC value. A local value is written in the local
   // wall-clock time of its own date.

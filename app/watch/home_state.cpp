@@ -132,7 +132,7 @@ runtime::Task<HomeState::Examination> HomeState::examine(std::shared_ptr<Target>
   try {
     found.first = co_await services_.queryStatus(target->path, kFirstQueryLimit);
     // A size that is none differs from every size.
-    found.changed = target->modified && (*target->modified != found.first->modified ||
+    found.changed = target->modified && (target->modifiedDiffersFrom(found.first->modified) ||
                                          target->size != found.first->size);
     if (found.changed) {
       co_await services_.loop.sleep(kConfirmationDelay);
@@ -154,15 +154,17 @@ runtime::Task<void> HomeState::apply(std::shared_ptr<Target> target, Examination
       std::rethrow_exception(found.failure);
     }
     if (!found.changed) {
-      if (!target->modified) {
-        target->modified = found.first->modified;
-      }
+      // The same time, or the instant a time read from the settings file named besides the one it
+      // was read as: either way the record now holds the file's own.
+      target->modified = found.first->modified;
+      target->modifiedFromLocalText = false;
       if (!target->size) {
         target->size = found.first->size;
       }
       target->status = kStatusWatching;
     } else if (found.second == found.first) {
       target->modified = found.second->modified;
+      target->modifiedFromLocalText = false;
       target->size = found.second->size;
       target->status = kStatusWatching;
       co_await _notify(target);

@@ -32,4 +32,8 @@ CivilTime localCivilFromSeconds(std::int64_t seconds);
 // described at its definition.
 std::int64_t secondsFromLocalCivil(const CivilTime& civil);
 
+// The machine's zone, or its rules, may have changed (the system announced a change of time or
+// zone): the next conversion reads them anew. Conversions until then keep the zone last read.
+void localTimeZoneChanged();
+
 }  // namespace tallowin::app

@@ -33,6 +33,7 @@ Target Target::fromJson(const Json& object) {
       wrongType("modified", "a string");
     }
     target.modified = DateTime::parseIso8601(modified->get_ref<const std::string&>());
+    target.modifiedFromLocalText = !target.modified->isUtc();
   }
   if (const Json* size = presentValue(object, "size")) {
     const std::optional<std::int64_t> value = integerValue(*size);
@@ -51,6 +52,13 @@ Json Target::toJson() const {
   object["modified"] = modified ? Json(modified->toIso8601()) : Json(nullptr);
   object["size"] = size ? Json(*size) : Json(nullptr);
   return object;
+}
+
+bool Target::modifiedDiffersFrom(const DateTime& fileTime) const {
+  if (!modified || *modified == fileTime) {
+    return false;
+  }
+  return !(modifiedFromLocalText && modified->sameLocalWallClockAs(fileTime));
 }
 
 std::string Target::name() const {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/src/system_font.h"
+#include "engine/src/time_change.h"
 
 namespace tallowin::engine {
 
@@ -257,6 +258,9 @@ bool Engine::handleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPA
                                    LRESULT* result) {
   if (announcesContrastChange(message, wparam)) {
     refreshContrast();
+  }
+  if (announcesTimeChange(message, lparam) && module_ && library_->exports().timeChanged) {
+    library_->exports().timeChanged(module_);
   }
   if (message == WM_DPICHANGED && view_) {
     // The view's new size arrives with the parent's resize; its scale follows here.

@@ -70,6 +70,7 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::wstring& path) {
       find(library, TALLOWIN_MODULE_DESTROY, e.destroy);
   find(library, TALLOWIN_MODULE_SET_VISIBLE, e.setVisible);
   find(library, TALLOWIN_MODULE_SET_CONTRAST, e.setContrast);
+  find(library, TALLOWIN_MODULE_TIME_CHANGED, e.timeChanged);
   if (!find(library, TALLOWIN_MODULE_ACCESSIBILITY_TREE, e.accessibilityTree) ||
       !find(library, TALLOWIN_MODULE_ACCESSIBILITY_ACTION, e.accessibilityAction)) {
     e.accessibilityTree = nullptr;

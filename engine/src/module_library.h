@@ -25,6 +25,7 @@ struct ModuleExports {
   TallowinModuleDestroyFn destroy = nullptr;
   TallowinModuleSetVisibleFn setVisible = nullptr;    // optional
   TallowinModuleSetContrastFn setContrast = nullptr;  // optional
+  TallowinModuleTimeChangedFn timeChanged = nullptr;  // optional
   // Optional, together: the semantic view for assistive technology.
   TallowinModuleAccessibilityTreeFn accessibilityTree = nullptr;
   TallowinModuleAccessibilityActionFn accessibilityAction = nullptr;

@@ -251,6 +251,23 @@ TEST_F(EngineTest, HighContrastReachesTheModuleBeforeItsEntryAndWhenItComesOrGoe
   EXPECT_EQ(log.contrast, (std::vector<std::string>{colors, "off", colors}));
 }
 
+TEST_F(EngineTest, ChangesOfTheTimeZoneOrRegionalSettingsReachTheModule) {
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  // What Windows sends to every top-level window after the clock or the zone was set, and after
+  // the regional settings changed.
+  ::SendMessageW(host.window, WM_TIMECHANGE, 0, 0);
+  EXPECT_EQ(log.timeChanges, 1);
+  ::SendMessageW(host.window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+  EXPECT_EQ(log.timeChanges, 2);
+
+  // Other settings are not passed on.
+  ::SendMessageW(host.window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Policy"));
+  ::SendMessageW(host.window, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  ::SendMessageW(host.window, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  EXPECT_EQ(log.timeChanges, 2);
+}
+
 TEST_F(EngineTest, KeysReachTheModuleAndAHeldEnterOrSpaceActsOnce) {
   start();
   ASSERT_TRUE(pumpUntil([&] { return log.started; }));

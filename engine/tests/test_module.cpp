@@ -181,6 +181,11 @@ TEST_MODULE_EXPORT void TallowinModuleSetContrast(TallowinModule* module,
   (module->log ? module->log->contrast : module->contrastBeforeStart)
       .push_back(describeContrast(colors));
 }
+TEST_MODULE_EXPORT void TallowinModuleTimeChanged(TallowinModule* module) {
+  if (module->log) {
+    ++module->log->timeChanges;
+  }
+}
 TEST_MODULE_EXPORT void TallowinModuleWheel(TallowinModule*, float, float, float) {}
 TEST_MODULE_EXPORT bool TallowinModuleKey(TallowinModule* module, int32_t key, bool) {
   if (module->log) {

@@ -35,4 +35,5 @@ struct TestModuleLog {
   // What TallowinModuleSetContrast was told, from the module's creation on: "off", or the seven
   // colours in hexadecimal.
   std::vector<std::string> contrast;
+  int timeChanges = 0;  // calls of TallowinModuleTimeChanged
 };

@@ -70,4 +70,10 @@ std::int64_t secondsFromLocalCivil(const CivilTime& c) {
   return secondsFromCivil(c) - fallbackUtcOffset();
 }
 
+// The C library reads TZ and the zone database again; localtime_r alone would keep what it read
+// first.
+void localTimeZoneChanged() {
+  tzset();
+}
+
 }  // namespace tallowin::app

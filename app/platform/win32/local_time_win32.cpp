@@ -4,9 +4,12 @@
 // shell sets it, reads as UTC), keep one daylight-saving rule for the whole process and refuse
 // dates before 1970.
 
+#include "app/platform/win32/local_time_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -24,9 +27,14 @@ constexpr std::int64_t kSecondsPerDay = 86'400;
 constexpr std::int64_t kFirstSystemYear = 1601;
 constexpr std::int64_t kLastSystemYear = 30827;
 
-// The machine's time zone, read once, and its rule for each year asked for, read once per year:
-// a conversion runs for every record at the end of every check pass, and each rule comes from
-// the registry.
+std::atomic<TimeZoneSource> zoneSource{&::GetDynamicTimeZoneInformation};
+
+// Bumped each time the system announces a change of time or zone.
+std::atomic<std::uint64_t> zoneGeneration{1};
+
+// The machine's time zone, and its rule for each year asked for, each read once until the next
+// announced change: a conversion runs for every record at the end of every check pass, and each
+// rule comes from the registry.
 class ZoneRules {
  public:
   // The zone's rule for a year SYSTEMTIME can hold.
@@ -61,14 +69,16 @@ class ZoneRules {
   // Far more years than a run converts; a bound all the same.
   static constexpr std::size_t kMaxYears = 512;
 
-  // Reads the zone on first use. A zone changed in Windows' settings during a run is not seen;
-  // clearing loaded_ and years_ would be all it takes.
+  // Reads the zone on first use and again after each announced change, when the yearly rules of
+  // the zone read before are dropped too.
   void load() {
-    if (loaded_) {
+    const std::uint64_t generation = zoneGeneration.load();
+    if (loadedGeneration_ == generation) {
       return;
     }
-    loaded_ = true;
-    if (::GetDynamicTimeZoneInformation(&zone_) == TIME_ZONE_ID_INVALID) {
+    loadedGeneration_ = generation;
+    years_.clear();
+    if (zoneSource.load()(&zone_) == TIME_ZONE_ID_INVALID) {
       zone_ = DYNAMIC_TIME_ZONE_INFORMATION{};  // UTC, without daylight saving
     }
   }
@@ -87,7 +97,7 @@ class ZoneRules {
   }
 
   std::mutex mutex_;
-  bool loaded_ = false;
+  std::uint64_t loadedGeneration_ = 0;  // none read yet
   DYNAMIC_TIME_ZONE_INFORMATION zone_{};
   std::unordered_map<int, TIME_ZONE_INFORMATION> years_;
 };
@@ -153,6 +163,14 @@ std::int64_t secondsFromLocalCivil(const CivilTime& c) {
     }
   }
   return wall - before;
+}
+
+void localTimeZoneChanged() {
+  ++zoneGeneration;
+}
+
+void replaceTimeZoneSourceForTests(TimeZoneSource source) {
+  zoneSource = source != nullptr ? source : &::GetDynamicTimeZoneInformation;
 }
 
 }  // namespace tallowin::app

@@ -121,6 +121,9 @@ typedef struct TallowinSystemColors {
  * The colours are copied; the pointer is valid for the call only. */
 typedef void (*TallowinModuleSetContrastFn)(TallowinModule* module,
                                             const TallowinSystemColors* colors);
+/* Optional. Windows announced that its time, its time zone or its regional settings changed:
+ * local times are to be read in the zone as it is now. */
+typedef void (*TallowinModuleTimeChangedFn)(TallowinModule* module);
 /* Optional, with TallowinModuleAccessibilityAction: what assistive technology reads. The semantic
  * view of the last frame as UTF-8 JSON, one object per node:
  *   "id"        text: the node's identity, the same for the same widget from frame to frame
@@ -163,6 +166,7 @@ typedef void (*TallowinModuleDestroyFn)(TallowinModule* module);
 #define TALLOWIN_MODULE_DESTROY "TallowinModuleDestroy"
 #define TALLOWIN_MODULE_SET_VISIBLE "TallowinModuleSetVisible"
 #define TALLOWIN_MODULE_SET_CONTRAST "TallowinModuleSetContrast"
+#define TALLOWIN_MODULE_TIME_CHANGED "TallowinModuleTimeChanged"
 #define TALLOWIN_MODULE_ACCESSIBILITY_TREE "TallowinModuleAccessibilityTree"
 #define TALLOWIN_MODULE_ACCESSIBILITY_ACTION "TallowinModuleAccessibilityAction"
 
