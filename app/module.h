@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -62,6 +63,12 @@ class Module {
   // The entry: the window component, then the notifications' set-up, then the application is
   // shown. A failing step ends the entry with its failure and shows nothing.
   runtime::Task<void> main();
+
+  // The program is ending: the saves already started run to their end, for at most `limit`,
+  // while no new one starts. Returns whether all ended; when some did not, says so through
+  // `report` (one line), and the settings file keeps the last save that did end.
+  bool finishStartedSaves(std::chrono::milliseconds limit,
+                          const std::function<void(const std::string&)>& report);
 
   ui::Ui& ui() { return ui_; }
   // The main screen, once main() has shown the application.

@@ -136,6 +136,27 @@ bool Loop::runReady() {
   return ranAny;
 }
 
+bool Loop::runPostedUntil(const std::function<bool()>& settled,
+                          std::chrono::milliseconds realLimit) {
+  const TimePoint giveUp = Clock::now() + realLimit;
+  for (;;) {
+    while (!stopped_) {
+      std::optional<Callback> callback = inbox_->take();
+      if (!callback) {
+        break;
+      }
+      (*callback)();
+    }
+    if (settled()) {
+      return true;
+    }
+    if (stopped_ || Clock::now() >= giveUp) {
+      return false;
+    }
+    inbox_->waitForPost(giveUp);
+  }
+}
+
 void Loop::addWaiter(Waiter& waiter) noexcept {
   waiter.previous_ = lastWaiter_;
   waiter.next_ = nullptr;
