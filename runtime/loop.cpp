@@ -140,7 +140,8 @@ bool Loop::runPostedUntil(const std::function<bool()>& settled,
                           std::chrono::milliseconds realLimit) {
   const TimePoint giveUp = Clock::now() + realLimit;
   for (;;) {
-    while (!stopped_) {
+    // The limit holds also against callbacks that keep posting more.
+    while (!stopped_ && Clock::now() < giveUp) {
       std::optional<Callback> callback = inbox_->take();
       if (!callback) {
         break;

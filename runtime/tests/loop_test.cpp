@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -185,4 +186,10 @@ TEST(VirtualLoop, RunPostedUntilRunsPostsFromOtherThreadsButFiresNoTimer) {
   EXPECT_EQ(log.size(), 2u);
   loop.runUntilIdle();
   EXPECT_EQ(log.back(), "timer");
+
+  // Nor do callbacks that keep posting more hold it past the limit.
+  std::function<void()> again = [&] { loop.post(again); };
+  loop.post(again);
+  EXPECT_FALSE(loop.runPostedUntil([] { return false; }, 20ms));
+  loop.shutDown();
 }
