@@ -1,6 +1,7 @@
 #include "app/module.h"
 
 #include <exception>
+#include <string>
 
 #include "app/watch/local_time.h"
 
@@ -84,6 +85,25 @@ runtime::Task<void> Module::main() {
   } else {
     ui_.requestRedraw();
   }
+}
+
+bool Module::finishStartedSaves(std::chrono::milliseconds limit,
+                                const std::function<void(const std::string&)>& report) {
+  if (!store_) {
+    return true;  // the entry never got as far as the settings
+  }
+  store_->refuseNewSaves();
+  // Only posted work runs meanwhile: the answers of the store's thread and the turns handed on
+  // from one save to the next. No timer fires, so no check pass starts; a pass that was under
+  // way may still reach its end, but its save is refused.
+  if (env_.loop.runPostedUntil([this] { return store_->unfinishedSaves() == 0; }, limit)) {
+    return true;
+  }
+  const std::size_t unfinished = store_->unfinishedSaves();
+  report(std::to_string(unfinished) + (unfinished == 1 ? " settings save" : " settings saves") +
+         " still unfinished after " + std::to_string(limit.count()) +
+         " ms at the exit; given up. settings.json keeps the last complete save.");
+  return false;
 }
 
 ui::WidgetPtr Module::build() {

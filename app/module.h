@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -66,6 +67,12 @@ class Module {
   // The system announced a change of its time or time zone: times are read in the zone as it is
   // now (on screen, in notifications, in the settings file), and the screen is drawn anew.
   void timeZoneChanged();
+
+  // The program is ending: the saves already started run to their end, for at most `limit`,
+  // while no new one starts. Returns whether all ended; when some did not, says so through
+  // `report` (one line), and the settings file keeps the last save that did end.
+  bool finishStartedSaves(std::chrono::milliseconds limit,
+                          const std::function<void(const std::string&)>& report);
 
   ui::Ui& ui() { return ui_; }
   // The main screen, once main() has shown the application.

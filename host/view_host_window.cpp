@@ -69,9 +69,10 @@ LRESULT ViewHostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, 
     return 0;
   }
   // Sign-out, shutdown and installers (through the Restart Manager) end the program as its own
-  // exit does: the window is destroyed, which ends the engine and the message loop. Taken before
-  // the engine too, so no component can hold the session's end up; the settings file is only
-  // ever replaced whole, so a save cut short leaves the previous one.
+  // exit does, before this message returns, after which the session may end the process at any
+  // time: the window is destroyed, which lets the saves already under way finish (for at most a
+  // few seconds, within what Windows waits for a program) and ends the engine and the message
+  // loop. Taken before the engine too, so no component can hold the session's end up.
   if (message == WM_QUERYENDSESSION) {
     return TRUE;
   }

@@ -136,6 +136,28 @@ bool Loop::runReady() {
   return ranAny;
 }
 
+bool Loop::runPostedUntil(const std::function<bool()>& settled,
+                          std::chrono::milliseconds realLimit) {
+  const TimePoint giveUp = Clock::now() + realLimit;
+  for (;;) {
+    // The limit holds also against callbacks that keep posting more.
+    while (!stopped_ && Clock::now() < giveUp) {
+      std::optional<Callback> callback = inbox_->take();
+      if (!callback) {
+        break;
+      }
+      (*callback)();
+    }
+    if (settled()) {
+      return true;
+    }
+    if (stopped_ || Clock::now() >= giveUp) {
+      return false;
+    }
+    inbox_->waitForPost(giveUp);
+  }
+}
+
 void Loop::addWaiter(Waiter& waiter) noexcept {
   waiter.previous_ = lastWaiter_;
   waiter.next_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,12 @@ class Loop {
   // `co_await loop.sleep(d)` resumes the coroutine `d` from now.
   class SleepAwaiter;
   SleepAwaiter sleep(Duration delay);
+
+  // Runs posted callbacks, and only those: no timer fires. Between them it waits, in real time,
+  // for posts from other threads, until `settled` answers true or `realLimit` has passed. For an
+  // orderly end, in which work already under way (a worker's answer, a turn handed on) finishes
+  // while nothing new is started by a timer. Returns whether `settled` answered true.
+  bool runPostedUntil(const std::function<bool()>& settled, std::chrono::milliseconds realLimit);
 
   // True once the loop has stopped: nothing more will run, new waits fail with LoopStopped.
   bool stopped() const noexcept { return stopped_; }

@@ -109,7 +109,9 @@ class StatusOnlyFiles : public FileSystem {
   void writeFileFlushed(const std::string&, std::string_view) override {}
   void replaceFile(const std::string&, const std::string&) override {}
   void copyFile(const std::string&, const std::string&) override {}
-  std::unique_ptr<FileLock> lockExclusive(const std::string&) override { return nullptr; }
+  std::unique_ptr<FileLock> lockExclusive(const std::string&, std::chrono::milliseconds) override {
+    return nullptr;
+  }
 };
 
 // Passes over N files on disk through `files`' status calls, one pass per iteration.

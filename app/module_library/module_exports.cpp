@@ -41,6 +41,11 @@ namespace {
 // Starting a few threads per pass costs far less than keeping them.
 constexpr std::chrono::milliseconds kIdleThreadLife{2000};
 
+// How long the end of the program waits for the saves already under way. At the end of a
+// session Windows waits five seconds for a program before it offers the user to end it: the
+// exit stays within that, on every path (終了, the session's end, the Restart Manager).
+constexpr std::chrono::milliseconds kExitSaveLimit{4000};
+
 }  // namespace
 
 struct TallowinModule;
@@ -135,6 +140,14 @@ struct TallowinModule {
   ~TallowinModule() {
     // Suspended work unwinds first, while everything it may touch still exists.
     loop.shutDown();
+  }
+
+  // Every save already started runs to its end before the module goes, for a bounded time;
+  // nothing new is saved. The workers are still there to take the store's queued writes.
+  void finishStartedSaves() {
+    module.finishStartedSaves(kExitSaveLimit, [](const std::string& line) {
+      ::OutputDebugStringA(("tallowin app module: " + line + "\n").c_str());
+    });
   }
 
   TallowinHost host;
@@ -377,5 +390,6 @@ TALLOWIN_MODULE_EXPORT bool TallowinModuleAccessibilityAction(TallowinModule* mo
 }
 
 TALLOWIN_MODULE_EXPORT void TallowinModuleDestroy(TallowinModule* module) {
+  guarded("finish saves", [&] { module->finishStartedSaves(); });
   guarded("destroy", [&] { delete module; });
 }

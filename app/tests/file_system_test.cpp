@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/lock_holder_process.h"
 #include "app/tests/utf8_paths.h"
 
 #ifdef _WIN32
@@ -439,7 +440,7 @@ TEST_F(FileSystemTest, EveryCallWorksOnAPathOverThreeHundredUnitsLong) {
 
   files.copyFile(path, path + ".bak");
   EXPECT_EQ(files.readFile(path + ".bak"), "second");
-  { const auto lock = files.lockExclusive(path + ".lock"); }
+  { const auto lock = files.lockExclusive(path + ".lock", std::chrono::seconds(1)); }
   EXPECT_TRUE(files.fileExists(path + ".lock"));
 }
 
@@ -531,15 +532,18 @@ TEST_F(FileSystemTest, OnlyAMissingFileOrFolderIsAbsent) {
 #endif
 }
 
+// A lock limit no test reaches: for locks that must be waited for and taken.
+constexpr std::chrono::milliseconds kNoHurry = std::chrono::seconds(60);
+
 TEST_F(FileSystemTest, ASecondLockWaitsUntilTheFirstIsReleased) {
   const std::string path = at("settings.json.lock");
-  std::unique_ptr<tallowin::app::FileLock> first = files.lockExclusive(path);
+  std::unique_ptr<tallowin::app::FileLock> first = files.lockExclusive(path, kNoHurry);
   std::atomic<bool> firstReleased{false};
   std::promise<bool> secondTaken;  // with whether the first had been released by then
   std::future<bool> taken = secondTaken.get_future();
   std::thread second([&] {
     try {
-      const auto lock = files.lockExclusive(path);
+      const auto lock = files.lockExclusive(path, kNoHurry);
       secondTaken.set_value(firstReleased.load());
     } catch (...) {
       secondTaken.set_exception(std::current_exception());
@@ -551,6 +555,29 @@ TEST_F(FileSystemTest, ASecondLockWaitsUntilTheFirstIsReleased) {
   first.reset();
   EXPECT_TRUE(taken.get());
   second.join();
+}
+
+TEST_F(FileSystemTest, ALockHeldByAnotherProcessIsWaitedForOnlyUpToTheLimit) {
+  const std::string path = at("settings.json.lock");
+  LockHolderProcess otherCopy(path);
+  ASSERT_TRUE(otherCopy.holding());
+  constexpr std::chrono::milliseconds kLimit(200);
+  const auto began = std::chrono::steady_clock::now();
+  auto attempt = std::async(std::launch::async, [&] { return files.lockExclusive(path, kLimit); });
+  // Without a limit the wait would last as long as the other process holds on: it is let go
+  // after a generous while so the test can end.
+  const bool ended = attempt.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const auto waited = std::chrono::steady_clock::now() - began;
+  if (!ended) {
+    otherCopy.letGo();
+  }
+  ASSERT_TRUE(ended) << "the lock was still waited for after 20 s";
+  EXPECT_THROW(attempt.get(), FileSystemError);
+  EXPECT_GE(waited, kLimit);
+
+  // Once the other process has let go, the lock is there to take.
+  otherCopy.letGo();
+  EXPECT_NO_THROW(files.lockExclusive(path, kLimit));
 }
 
 #ifdef _WIN32

@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/tests/local_app_data_folder.h"
+#include "app/tests/lock_holder_process.h"
 #include "memory_file_system.h"
 #include "runtime/errors.h"
 #include "runtime/offload.h"
+#include "runtime/tests/test_support.h"
 #include "runtime/virtual_loop.h"
 #include "runtime/wall_clock.h"
 #include "test_time_zone.h"
@@ -692,4 +699,89 @@ TEST_F(Monitor, AfterTheFirstPassTheOtherInstantOfTheRepeatedHourIsAChange) {
     EXPECT_EQ(notified, std::vector<std::string>{kReport});
     EXPECT_EQ(state->targets.at(0)->modified, kSecondHalfPastTwo);
   }
+}
+
+namespace {
+
+// The monitor over the real disk, its saves on a thread of their own as in the program, and
+// another copy of the program that may hold the settings lock.
+class MonitorOnDisk : public ::testing::Test {
+ protected:
+  static constexpr std::chrono::milliseconds kLockLimit{200};
+
+  MonitorOnDisk() {
+    const std::string sep(systemFileSystem().separator());
+    settings = localAppData.base() + sep + "Tallowin" + sep + "settings.json";
+    std::filesystem::create_directories(pathOf(settings).parent_path());
+    state = std::make_shared<HomeState>(
+        HomeServices{loop, clock, store,
+                     [](const std::string&, std::optional<Duration>) -> Task<FileStatus> {
+                       co_return FileStatus{DateTime::notFound(), -1};
+                     },
+                     nullptr, [] {}});
+  }
+  ~MonitorOnDisk() override {
+    otherCopy.reset();
+    loop.shutDown();
+    // The save thread ends before the test's folder goes.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (saveThread.threadCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  void add(const std::string& path) {
+    auto target = std::make_shared<Target>();
+    target->path = path;
+    state->targets.push_back(std::move(target));
+  }
+
+  std::vector<std::string> savedPaths() const {
+    std::ifstream in(pathOf(settings), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> paths;
+    const Json document = Json::parse(text);
+    for (const auto& target : document.at("targets")) {
+      paths.push_back(target.at("path").get<std::string>());
+    }
+    return paths;
+  }
+
+  LocalAppDataFolder localAppData;
+  std::string settings;
+  VirtualLoop loop;
+  LoopWallClock clock{loop, std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + 9h};
+  WorkerPool saveThread{1, std::chrono::milliseconds(1)};
+  Store store{loop, saveThread, systemFileSystem(), kLockLimit};
+  std::shared_ptr<HomeState> state;
+  std::optional<LockHolderProcess> otherCopy;
+};
+
+}  // namespace
+
+TEST_F(MonitorOnDisk, ALockHeldByAnotherCopyFailsTheSaveAtTheLimitAndTheNextPassSavesAll) {
+  add(kReport);
+  otherCopy.emplace(settings + ".lock");
+  ASSERT_TRUE(otherCopy->holding());
+
+  Task<void> pass = state->_check();
+  // A save that waited without limit would hold the pass, and every later one, for as long as
+  // the other copy holds on: it is let go after a generous while so the test can end.
+  const bool ended = loop.runUntil([&] { return pass.done(); }, std::chrono::seconds(20));
+  if (!ended) {
+    otherCopy->letGo();
+  }
+  ASSERT_TRUE(ended) << "the pass still waited for the lock after 20 s";
+  EXPECT_THROW(resultOf(pass), FileSystemError);
+  EXPECT_FALSE(state->busy);
+  EXPECT_FALSE(std::filesystem::exists(pathOf(settings)));
+
+  // What changes meanwhile stays in memory; once the lock is free the next pass writes it all.
+  add(kPlan);
+  otherCopy->letGo();
+  Task<void> next = state->_check();
+  ASSERT_TRUE(loop.runUntil([&] { return next.done(); }));
+  EXPECT_NO_THROW(resultOf(next));
+  EXPECT_FALSE(state->busy);
+  EXPECT_EQ(savedPaths(), (std::vector<std::string>{kReport, kPlan}));
 }

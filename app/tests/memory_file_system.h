@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,7 +41,8 @@ class MemoryFileSystem : public tallowin::app::FileSystem {
                                     versions[path]};
   }
   struct NoLock : tallowin::app::FileLock {};
-  std::unique_ptr<tallowin::app::FileLock> lockExclusive(const std::string& path) override {
+  std::unique_ptr<tallowin::app::FileLock> lockExclusive(const std::string& path,
+                                                         std::chrono::milliseconds) override {
     ++lockCount[path];
     return std::make_unique<NoLock>();
   }
@@ -71,4 +75,45 @@ class MemoryFileSystem : public tallowin::app::FileSystem {
   }
 
   static constexpr const char* kSettings = "C:\\Users\\u\\AppData\\Local\\Tallowin\\settings.json";
+};
+
+// A MemoryFileSystem whose flushed writes can be held at their start until the test lets them go:
+// for saves that are under way when the program ends. Writes run on a save thread; a held write
+// has touched nothing yet.
+class GatedFileSystem : public MemoryFileSystem {
+ public:
+  // Writes from now on wait at their start until release().
+  void holdWrites() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  // Lets held writes, and later ones, go on. Any thread.
+  void release() {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    released_.notify_all();
+  }
+  // How many writes wait at their start now.
+  int held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+
+  void writeFileFlushed(const std::string& path, std::string_view bytes) override {
+    {
+      std::unique_lock lock(mutex_);
+      if (holding_) {
+        ++held_;
+        released_.wait(lock, [this] { return !holding_; });
+        --held_;
+      }
+    }
+    MemoryFileSystem::writeFileFlushed(path, bytes);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool holding_ = false;
+  int held_ = 0;
 };

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "desktop_fixture.h"
 #include "test_time_zone.h"
@@ -18,7 +21,7 @@ class ModuleTest : public ::testing::Test {
   ModuleEnvironment environment() {
     return ModuleEnvironment{loop,
                              pool,
-                             pool,
+                             saveOnThread ? saveThread : pool,
                              clock,
                              ModuleComponents{notifications, tray, window},
                              testFont(),
@@ -45,7 +48,10 @@ class ModuleTest : public ::testing::Test {
   tallowin::runtime::VirtualLoop loop;
   tallowin::runtime::LoopWallClock clock{loop, std::chrono::sys_days{}};
   tallowin::runtime::WorkerPool pool{tallowin::runtime::WorkerPool::RunInline{}};
-  MemoryFileSystem fs;
+  // The store's own thread, as in the program, for tests of what happens while a save runs.
+  tallowin::runtime::WorkerPool saveThread{1, std::chrono::milliseconds(1)};
+  bool saveOnThread = false;
+  GatedFileSystem fs;
   FakeNotifications notifications{log};
   FakeTray tray{log};
   FakeWindow window{log};
@@ -171,4 +177,128 @@ TEST_F(ModuleTest, AnAnnouncedChangeOfZoneRedrawsTheScreenInTheNewZone) {
   EXPECT_NE(
       fs.files.at(MemoryFileSystem::kSettings).find(R"("modified":"2024-07-15T19:00:00.000")"),
       std::string::npos);
+}
+
+namespace {
+
+// The program ends while saves are under way. The module's end does what TallowinModuleDestroy
+// does: finishStartedSaves, then the loop stops. Saves run on a thread of their own.
+class ModuleExit : public ModuleTest {
+ protected:
+  ModuleExit() {
+    saveOnThread = true;
+    fs.files[MemoryFileSystem::kSettings] =
+        R"({"interval":10,"sound":true,"targets":[{"path":"C:\\a.txt","enabled":true},)"
+        R"({"path":"C:\\b.txt","enabled":true}]})";
+  }
+  ~ModuleExit() override {
+    // Writes still held are let go; the save thread ends before the files and the module go.
+    fs.release();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (saveThread.threadCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    module.reset();
+  }
+
+  // Starts the module and lets its first pass save what it loaded.
+  void start() {
+    module.emplace(environment());
+    module->registerComponents();
+    entry = module->main();
+    loop.runUntilIdle();
+    module->ui().renderFrame();
+    state = module->home()->state();
+    ASSERT_TRUE(loop.runUntil([&] { return state->timer.active() && !state->busy; }));
+    ASSERT_EQ(state->targets.size(), 2u);
+    firstSave = settingsFile();
+  }
+
+  // Removes the entry with the main screen's delete button, which saves without waiting.
+  void removeEntry(const std::string& path) {
+    for (const auto& target : state->targets) {
+      if (target->path == path) {
+        state->remove(target);
+        return;
+      }
+    }
+    FAIL() << "no entry " << path;
+  }
+
+  // Runs the loop until the save under way is held at its write.
+  void untilAWriteIsHeld() {
+    ASSERT_TRUE(loop.runUntil([&] { return fs.held() > 0; }));
+  }
+
+  bool exit(std::chrono::milliseconds limit) {
+    const bool finished = module->finishStartedSaves(
+        limit, [&](const std::string& line) { reported.push_back(line); });
+    loop.shutDown();
+    return finished;
+  }
+
+  std::string settingsFile() const {
+    const auto found = fs.files.find(MemoryFileSystem::kSettings);
+    return found == fs.files.end() ? "" : found->second;
+  }
+  // The saved document's watched paths, in order.
+  std::vector<std::string> savedPaths() const {
+    std::vector<std::string> paths;
+    const Json document = Json::parse(settingsFile());
+    for (const auto& target : document.at("targets")) {
+      paths.push_back(target.at("path").get<std::string>());
+    }
+    return paths;
+  }
+
+  std::optional<Module> module;
+  tallowin::runtime::Task<void> entry;
+  std::shared_ptr<HomeState> state;
+  std::string firstSave;
+  std::vector<std::string> reported;
+};
+
+}  // namespace
+
+TEST_F(ModuleExit, EverySaveStartedBeforeTheExitIsWritten) {
+  start();
+  fs.holdWrites();
+  removeEntry("C:\\a.txt");
+  untilAWriteIsHeld();
+  // This one waits for its turn behind the held one.
+  removeEntry("C:\\b.txt");
+  // The write is let go only once the program has begun to end.
+  loop.post([this] { fs.release(); });
+  EXPECT_TRUE(exit(std::chrono::seconds(20)));
+  EXPECT_EQ(settingsFile(), R"({"interval":10,"sound":true,"targets":[]})");
+  EXPECT_FALSE(fs.files.contains(std::string(MemoryFileSystem::kSettings) + ".tmp"));
+  EXPECT_EQ(reported, std::vector<std::string>{});
+}
+
+TEST_F(ModuleExit, NothingNewIsSavedOnceTheExitHasBegun) {
+  start();
+  fs.holdWrites();
+  removeEntry("C:\\a.txt");
+  untilAWriteIsHeld();
+  // While the exit waits for the started save, a change that would start another.
+  loop.post([this] {
+    removeEntry("C:\\b.txt");
+    fs.release();
+  });
+  EXPECT_TRUE(exit(std::chrono::seconds(20)));
+  EXPECT_EQ(savedPaths(), std::vector<std::string>{"C:\\b.txt"});
+}
+
+TEST_F(ModuleExit, AWriteThatNeverEndsIsGivenUpAtTheLimitWithTheOldFileWhole) {
+  start();
+  fs.holdWrites();
+  removeEntry("C:\\a.txt");
+  untilAWriteIsHeld();
+  removeEntry("C:\\b.txt");
+  EXPECT_FALSE(exit(std::chrono::milliseconds(50)));
+  EXPECT_EQ(settingsFile(), firstSave);
+  EXPECT_EQ(savedPaths(), (std::vector<std::string>{"C:\\a.txt", "C:\\b.txt"}));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("2 settings saves"), std::string::npos) << reported[0];
+  EXPECT_NE(reported[0].find("50 ms"), std::string::npos) << reported[0];
 }

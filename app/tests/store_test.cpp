@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/local_app_data_folder.h"
 #include "app/tests/utf8_paths.h"
 #include "runtime/tests/test_support.h"
 #include "runtime/virtual_loop.h"
@@ -102,9 +103,10 @@ class TestFileSystem final : public FileSystem {
     check("fileStamp");
     return real().fileStamp(path);
   }
-  std::unique_ptr<tallowin::app::FileLock> lockExclusive(const std::string& path) override {
+  std::unique_ptr<tallowin::app::FileLock> lockExclusive(const std::string& path,
+                                                         std::chrono::milliseconds limit) override {
     check("lockExclusive");
-    return real().lockExclusive(path);
+    return real().lockExclusive(path, limit);
   }
   std::string readFile(const std::string& path) override {
     check("readFile");
@@ -246,52 +248,6 @@ TEST(StoreLocation, JoinsTheBaseFolderPlainlyAndCreatesTheSettingsFolder) {
     EXPECT_EQ(files.calls(), std::vector<std::string>{"createDirectories " + folder});
   }
 }
-
-// Points LOCALAPPDATA at a fresh folder below the temporary folder; restores the variable and
-// removes the folder on exit.
-class LocalAppDataFolder {
- public:
-  LocalAppDataFolder() {
-    std::random_device random;
-    root_ = fs::temp_directory_path() / ("tallowin-env-" + std::to_string(random()));
-#ifdef _WIN32
-    wchar_t buffer[32768];
-    ::SetLastError(ERROR_SUCCESS);
-    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, 32768);
-    if (length != 0 || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND) {
-      old_ = std::wstring(buffer, length);
-    }
-    ::SetEnvironmentVariableW(L"LOCALAPPDATA", (root_ / "Local").wstring().c_str());
-#else
-    if (const char* value = std::getenv("LOCALAPPDATA")) {
-      old_ = value;
-    }
-    ::setenv("LOCALAPPDATA", (root_ / "Local").c_str(), 1);
-#endif
-  }
-  ~LocalAppDataFolder() {
-#ifdef _WIN32
-    ::SetEnvironmentVariableW(L"LOCALAPPDATA", old_ ? old_->c_str() : nullptr);
-#else
-    if (old_) {
-      ::setenv("LOCALAPPDATA", old_->c_str(), 1);
-    } else {
-      ::unsetenv("LOCALAPPDATA");
-    }
-#endif
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  // The value set: a folder that does not exist yet, nor does its parent.
-  std::string base() const {
-    return utf8(root_ / "Local");
-  }
-
- private:
-  fs::path root_;
-  std::optional<fs::path::string_type> old_;
-};
 
 TEST(StoreLocation, UsesTheProcessLocalAppDataOnTheRealDisk) {
   LocalAppDataFolder localAppData;
@@ -552,4 +508,23 @@ TEST_F(StoreTest, OverlappingSavesRunInCallOrderAndTheLastDocumentWins) {
     expected.push_back("replaceFile " + temporary + " " + settings);
   }
   EXPECT_EQ(files.calls(), expected);
+}
+
+TEST_F(StoreTest, AtTheEndSavesCalledBeforeGoOnAndLaterOnesAreRefused) {
+  files.fail("replaceFile");  // an unfinished save that fails has ended all the same
+  std::vector<Task<void>> saves;
+  for (int interval : {1, 2}) {
+    saves.push_back(store.save(Json{{"interval", interval}}));
+  }
+  EXPECT_EQ(store.unfinishedSaves(), 2u);
+  store.refuseNewSaves();
+  Task<void> late = store.save(Json{{"interval", 3}});
+  ASSERT_TRUE(late.done());
+  EXPECT_THROW(resultOf(late), tallowin::app::SavingEnded);
+  EXPECT_EQ(store.unfinishedSaves(), 2u);
+  ASSERT_TRUE(loop.runUntil([&] { return store.unfinishedSaves() == 0; }));
+  EXPECT_TRUE(saves[0].done() && saves[1].done());
+  EXPECT_THROW(resultOf(saves[0]), FileSystemError);
+  EXPECT_NO_THROW(resultOf(saves[1]));
+  EXPECT_EQ(contentsOf(settings), R"({"interval":2})");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,8 +75,10 @@ class FileSystem {
   virtual void copyFile(const std::string& from, const std::string& to) = 0;
 
   // Takes an exclusive lock on the file at `path` (created when missing), waiting while another
-  // process holds it. The lock ends with the returned object, or with the process.
-  virtual std::unique_ptr<FileLock> lockExclusive(const std::string& path) = 0;
+  // process holds it, for at most `limit`: then it fails with a FileSystemError. The lock ends
+  // with the returned object, or with the process.
+  virtual std::unique_ptr<FileLock> lockExclusive(const std::string& path,
+                                                  std::chrono::milliseconds limit) = 0;
 
   // The file's last-modified time and size. A path that does not exist or cannot be reached
   // answers {DateTime::notFound(), -1}; other failures throw FileSystemError.

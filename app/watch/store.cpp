@@ -87,8 +87,13 @@ std::optional<Json> parseSettingsText(const std::string& text) {
   return document;
 }
 
-Store::Store(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem)
-    : loop_(loop), workers_(workers), fileSystem_(fileSystem), turns_(loop) {}
+Store::Store(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem,
+             std::chrono::milliseconds lockLimit)
+    : loop_(loop),
+      workers_(workers),
+      fileSystem_(fileSystem),
+      lockLimit_(lockLimit),
+      turns_(loop) {}
 
 // Work for the workers is always put in a named variable before it is offloaded: GCC 12 mishandles
 // a lambda temporary with captured strings inside a co_await expression (it copies it bitwise,
@@ -160,7 +165,27 @@ runtime::Task<void> Store::save(Json document) {
   return saveText(encodeCompact(document));
 }
 
+namespace {
+
+// Counts a save from its call to its end, however it ends.
+class CountedWhileUnfinished {
+ public:
+  explicit CountedWhileUnfinished(std::size_t& count) : count_(count) { ++count_; }
+  ~CountedWhileUnfinished() { --count_; }
+  CountedWhileUnfinished(const CountedWhileUnfinished&) = delete;
+  CountedWhileUnfinished& operator=(const CountedWhileUnfinished&) = delete;
+
+ private:
+  std::size_t& count_;
+};
+
+}  // namespace
+
 runtime::Task<void> Store::saveText(std::string text) {
+  if (refusingSaves_) {
+    throw SavingEnded();
+  }
+  const CountedWhileUnfinished unfinished(unfinishedSaves_);
   // The document is the caller's state at the moment of the call; it waits here for earlier
   // loads and saves, which all use the same files.
   auto turn = co_await turns_.turn();
@@ -176,8 +201,9 @@ runtime::Task<void> Store::saveInTurn(std::string text) {
     bool written = false;
     std::optional<FileStamp> stamp;  // of the file written, when it could be read back
   };
-  auto write = [&fs, path, text, keep = keepOriginal_, previous = lastWritten_]() -> Outcome {
-    const std::unique_ptr<FileLock> lock = fs.lockExclusive(path + ".lock");
+  auto write = [&fs, path, text, keep = keepOriginal_, previous = lastWritten_,
+                lockLimit = lockLimit_]() -> Outcome {
+    const std::unique_ptr<FileLock> lock = fs.lockExclusive(path + ".lock", lockLimit);
     if (keep) {
       keepAside(fs, path);
     } else if (previous && previous->bytes == text && fs.fileStamp(path) == previous->stamp) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/watch/file_system.h"
@@ -12,6 +15,12 @@
 
 namespace tallowin::app {
 
+// A save asked for after the program began to end: nothing new is written on the way out.
+class SavingEnded : public std::runtime_error {
+ public:
+  SavingEnded() : std::runtime_error("the program is ending: no new save") {}
+};
+
 // Finds, reads and writes settings.json in the folder "Tallowin" under LOCALAPPDATA (or the
 // per-user application-data folder). Every file-system step runs on the store's workers (never
 // shared with status queries, so a hanging share cannot hold a save); the caller resumes on the
@@ -22,7 +31,13 @@ namespace tallowin::app {
 // interleave their writes.
 class Store {
  public:
-  Store(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem);
+  // How long a save waits for another copy to let go of the lock before it fails (and the next
+  // save tries again): a copy that hangs or is suspended while it holds the lock must not stall
+  // this one's saves, and with them its check passes.
+  static constexpr std::chrono::milliseconds kLockLimit{5000};
+
+  Store(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem,
+        std::chrono::milliseconds lockLimit = kLockLimit);
 
   // The settings file's path; creates the settings folder.
   runtime::Task<std::string> file();
@@ -43,6 +58,12 @@ class Store {
   // could not all be read.
   void keepOriginalBeforeNextSave() { keepOriginal_ = true; }
 
+  // Saves called and not yet ended: waiting for their turn, writing, or between two steps.
+  std::size_t unfinishedSaves() const { return unfinishedSaves_; }
+  // The program is ending: saves called from now on fail with SavingEnded and write nothing;
+  // those called before go on to their end.
+  void refuseNewSaves() { refusingSaves_ = true; }
+
  private:
   runtime::Task<Json> loadInTurn();
   runtime::Task<void> saveInTurn(std::string text);
@@ -50,8 +71,11 @@ class Store {
   runtime::Loop& loop_;
   runtime::WorkerPool& workers_;
   FileSystem& fileSystem_;
+  std::chrono::milliseconds lockLimit_;
   runtime::Sequence turns_;
   bool keepOriginal_ = false;
+  std::size_t unfinishedSaves_ = 0;
+  bool refusingSaves_ = false;
   // What the last completed save put on disk, to recognise a save that would change nothing.
   struct Written {
     std::string bytes;

@@ -325,6 +325,9 @@ TEST(HostProgramSession, TheEndOfTheSessionEndsTheProgramWithZero) {
   ::SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP);
   EXPECT_EQ(window, MainWindowOf(program.process_id()));
   ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+  // The program has ended its engine, and with it its saves, before the message returned: the
+  // session may end the process from then on.
+  EXPECT_FALSE(::IsWindow(window));
   const testing::ChildOutcome outcome = program.Wait();
   EXPECT_EQ(0u, outcome.exit_code);
   EXPECT_NE(std::string::npos, outcome.standard_output.find("DestroyViewController"));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/completion.h"
@@ -159,4 +161,35 @@ TEST(LoopWallClock, FollowsTheLoopFromItsStart) {
   LoopWallClock clock(loop, start);
   loop.advance(90s);
   EXPECT_EQ(clock.now(), start + 90s);
+}
+
+TEST(VirtualLoop, RunPostedUntilRunsPostsFromOtherThreadsButFiresNoTimer) {
+  VirtualLoop loop;
+  Log log;
+  Timer due = loop.startTimer(0ms, [&] { log.push_back("timer"); });
+  bool settled = false;
+  std::thread worker([&] {
+    loop.post([&] {
+      log.push_back("from a worker");
+      loop.post([&] {
+        log.push_back("posted by it");
+        settled = true;
+      });
+    });
+  });
+  EXPECT_TRUE(loop.runPostedUntil([&] { return settled; }, 20s));
+  worker.join();
+  EXPECT_EQ(log, (Log{"from a worker", "posted by it"}));
+
+  // What never settles is given up at the limit, still without a timer.
+  EXPECT_FALSE(loop.runPostedUntil([] { return false; }, 20ms));
+  EXPECT_EQ(log.size(), 2u);
+  loop.runUntilIdle();
+  EXPECT_EQ(log.back(), "timer");
+
+  // Nor do callbacks that keep posting more hold it past the limit.
+  std::function<void()> again = [&] { loop.post(again); };
+  loop.post(again);
+  EXPECT_FALSE(loop.runPostedUntil([] { return false; }, 20ms));
+  loop.shutDown();
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/platform/lock_retry.h"
 #include "app/watch/file_system.h"
 
 namespace tallowin::app {
@@ -219,16 +220,27 @@ class PosixFileSystem final : public FileSystem {
     writeFileFlushed(to, bytes);
   }
 
-  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path,
+                                          std::chrono::milliseconds limit) override {
     const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) {
       fail("cannot open lock", path, errno);
     }
     auto lock = std::make_unique<DescriptorLock>(fd);
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        fail("cannot lock", path, errno);
+    const bool taken = retryUntilLocked(limit, [&] {
+      while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+          return false;
+        }
+        if (errno != EINTR) {
+          fail("cannot lock", path, errno);
+        }
       }
+      return true;
+    });
+    if (!taken) {
+      fail("gave up after " + std::to_string(limit.count()) + " ms waiting for the lock", path,
+           EWOULDBLOCK);
     }
     return lock;
   }

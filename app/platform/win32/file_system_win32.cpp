@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/platform/lock_retry.h"
 #include "app/watch/file_system.h"
 
 namespace tallowin::app {
@@ -388,7 +389,8 @@ class Win32FileSystem final : public FileSystem {
         index ^ volume};
   }
 
-  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path,
+                                          std::chrono::milliseconds limit) override {
     const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -396,9 +398,23 @@ class Win32FileSystem final : public FileSystem {
       fail("cannot open lock", path, ::GetLastError());
     }
     auto lock = std::make_unique<HandleLock>(handle);
-    OVERLAPPED whole{};
-    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-      fail("cannot lock", path, ::GetLastError());
+    // Tried without waiting and retried: a wait inside LockFileEx would last for as long as
+    // another copy holds on, hung or suspended as it may be.
+    const bool taken = retryUntilLocked(limit, [&] {
+      OVERLAPPED whole{};
+      if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                       MAXDWORD, &whole)) {
+        return true;
+      }
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_LOCK_VIOLATION) {
+        return false;
+      }
+      fail("cannot lock", path, error);
+    });
+    if (!taken) {
+      fail("gave up after " + std::to_string(limit.count()) + " ms waiting for the lock", path,
+           ERROR_LOCK_VIOLATION);
     }
     return lock;
   }
