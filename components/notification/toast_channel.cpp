@@ -158,12 +158,16 @@ ComRef<Interface> Factory(const WinRt& runtime, const wchar_t* class_id, const I
   return factory;
 }
 
-// An XML document of the runtime holding `xml`, or an empty reference.
-ComRef<IXmlDocument> LoadXmlDocument(const WinRt& runtime, const std::wstring& xml,
-                                     HRESULT& error) {
+// An XML document of the runtime holding `xml`, or an empty reference. Made through the class's
+// factory, which is looked up once: each lookup costs a registry search (and, under Wine, a
+// handle that is never closed).
+ComRef<IXmlDocument> LoadXmlDocument(const WinRt& runtime, IActivationFactory& documents,
+                                     const std::wstring& xml, HRESULT& error) {
   ComRef<IInspectable> instance;
-  const HString name(runtime, toast_api::kXmlDocumentClass);
-  error = name.ok() ? runtime.activate_instance(name.get(), instance.put()) : E_OUTOFMEMORY;
+  error = documents.ActivateInstance(instance.put());
+  if (SUCCEEDED(error) && !instance) {
+    error = E_POINTER;
+  }
   if (FAILED(error)) {
     return {};
   }
@@ -202,8 +206,11 @@ std::unique_ptr<ToastChannel> ToastChannel::Open(const std::wstring& app_id, Cli
   auto factory = Factory<IToastNotificationFactory>(*runtime, toast_api::kToastNotificationClass,
                                                     kIidToastNotificationFactory);
   // The documents the toasts are made of come from another class, which must be there too.
+  auto documents =
+      Factory<IActivationFactory>(*runtime, toast_api::kXmlDocumentClass, kIidActivationFactory);
   HRESULT error = S_OK;
-  if (!statics || !factory || !LoadXmlDocument(*runtime, L"<toast/>", error) || !prepare()) {
+  if (!statics || !factory || !documents ||
+      !LoadXmlDocument(*runtime, *documents.get(), L"<toast/>", error) || !prepare()) {
     return nullptr;
   }
   ComRef<IToastNotifier> notifier;
@@ -216,6 +223,7 @@ std::unique_ptr<ToastChannel> ToastChannel::Open(const std::wstring& app_id, Cli
   std::unique_ptr<ToastChannel> channel(
       new ToastChannel(*runtime, app_id, statics.As<IInspectable>(kIidInspectable),
                        std::move(notifier), std::move(factory), std::move(clicks)));
+  channel->documents_ = std::move(documents);
   channel->initialized_ = std::exchange(initialized.done, false);
   channel->ClearHistory();
   return channel;
@@ -250,7 +258,7 @@ HRESULT ToastChannel::Show(const std::string& identity, const std::wstring& xml)
     return E_UNEXPECTED;
   }
   HRESULT error = S_OK;
-  const ComRef<IXmlDocument> document = LoadXmlDocument(runtime_, xml, error);
+  const ComRef<IXmlDocument> document = LoadXmlDocument(runtime_, *documents_.get(), xml, error);
   if (!document) {
     return error;
   }
@@ -302,6 +310,7 @@ void ToastChannel::Close() {
   held_->Clear();
   notifier_ = {};
   factory_ = {};
+  documents_ = {};
   manager_ = {};
   if (std::exchange(initialized_, false)) {
     runtime_.uninitialize();

@@ -5,6 +5,8 @@
 #define TALLOWIN_COMPONENTS_NOTIFICATION_TOAST_CHANNEL_H
 
 #include <windows.h>
+// windows.h first: the runtime's headers build on it.
+#include <activation.h>
 
 #include <functional>
 #include <memory>
@@ -65,6 +67,7 @@ class ToastChannel {
   ComRef<IInspectable> manager_;
   ComRef<toast_api::IToastNotifier> notifier_;
   ComRef<toast_api::IToastNotificationFactory> factory_;
+  ComRef<IActivationFactory> documents_;
   std::shared_ptr<Clicks> clicks_;
   // Toasts on screen or in the notification centre, held so that their events keep coming.
   std::shared_ptr<HeldToasts> held_;

@@ -511,9 +511,9 @@ ProcessUse MeasureProcess() {
           static_cast<double>(handles != 0 ? handles : CountHandlesInSystemTable())};
 }
 
-// A benchmark, about a minute under Wine: run with --gtest_also_run_disabled_tests. Prints the
+// A benchmark, a minute or two under Wine: run with --gtest_also_run_disabled_tests. Prints the
 // ratios of this process's private memory and handles after 10,000 notifications to those after
-// 1,000.
+// 1,000, and what as many requests that show nothing add, which is the fake engine's own share.
 TEST_F(ToastNotificationTest, DISABLED_TenThousandNotificationsLeaveMemoryAndHandlesAsAThousandDo) {
   ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));
   const auto show_many = [&](int from, int to) {
@@ -532,14 +532,23 @@ TEST_F(ToastNotificationTest, DISABLED_TenThousandNotificationsLeaveMemoryAndHan
   show_many(1000, 10000);
   testing::PumpMessages();
   const ProcessUse ten_thousand = MeasureProcess();
+  // The fake engine keeps every answer it was given: as many requests that touch no toast (set-up
+  // answers at once) show what of the growth is the fake engine's own.
+  for (int i = 1000; i < 10000; ++i) {
+    ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));
+  }
+  const ProcessUse control = MeasureProcess();
 
   const double memory_ratio = ten_thousand.private_bytes / thousand.private_bytes;
   const double handle_ratio = ten_thousand.handles / thousand.handles;
+  const double engine_ratio = control.private_bytes / ten_thousand.private_bytes;
   std::printf(
       "after 10,000 notifications / after 1,000: private memory %.3f (%.0f / %.0f KiB), "
-      "handles %.3f (%.0f / %.0f)\n",
+      "handles %.3f (%.0f / %.0f); 9,000 requests that show nothing: private memory "
+      "%.3f (%.0f KiB more), handles %.0f\n",
       memory_ratio, ten_thousand.private_bytes / 1024, thousand.private_bytes / 1024, handle_ratio,
-      ten_thousand.handles, thousand.handles);
+      ten_thousand.handles, thousand.handles, engine_ratio,
+      (control.private_bytes - ten_thousand.private_bytes) / 1024, control.handles);
   RecordProperty("private_memory_ratio", std::to_string(memory_ratio));
   RecordProperty("handle_ratio", std::to_string(handle_ratio));
   EXPECT_LE(FakeToastLiveCount(), 20);

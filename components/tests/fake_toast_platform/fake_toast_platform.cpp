@@ -17,9 +17,6 @@ namespace {
 using namespace tallowin::components;
 using namespace tallowin::components::toast_api;
 
-constexpr IID kIidActivationFactory = {
-    0x00000035, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
 // combase's string functions, looked up once.
 struct Strings {
   PCWSTR(WINAPI* buffer)(HSTRING, UINT32*);
