@@ -53,6 +53,7 @@ class ToastChannel {
 
   // What the toasts' event handlers share with the channel; they may outlive it.
   using Clicks = RevocableCallback<std::string>;
+  // The newest toasts shown; the handlers reach it weakly, to let go of their toast.
   class HeldToasts;
 
  private:
@@ -69,7 +70,8 @@ class ToastChannel {
   ComRef<toast_api::IToastNotificationFactory> factory_;
   ComRef<IActivationFactory> documents_;
   std::shared_ptr<Clicks> clicks_;
-  // Toasts on screen or in the notification centre, held so that their events keep coming.
+  // The newest toasts, each object held until clicked, dismissed or failed: while held, its
+  // events keep coming.
   std::shared_ptr<HeldToasts> held_;
   // Whether opening initialised the runtime on this thread, to be undone on closing.
   bool initialized_ = false;
