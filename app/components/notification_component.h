@@ -23,7 +23,7 @@ class NotificationComponent {
 
   // Sets the component up for the application; answers whether it is set up.
   virtual runtime::Task<bool> setup(std::string applicationName, std::string shortcutPolicy) = 0;
-  // An identity no other notification of this run has.
+  // An identity no other notification has, of this run or of any other.
   virtual std::string newIdentity() = 0;
   // Completes when the desktop has taken the notification; throws ComponentError when the
   // component is not set up or the desktop refuses it.

@@ -81,6 +81,30 @@ TEST_F(Desktop, EachClickOpensItsOwnNotificationsFileForTheWholeRun) {
                                               "C:\\Share\\renamed.xlsx"}));
 }
 
+TEST_F(Desktop, OnlyTheNewestNotificationsKeepTheirClickActions) {
+  // A file that changes every pass makes thousands of notifications a day; the notification
+  // centre keeps the newest 20 of them, and so do the click actions.
+  std::vector<std::string> paths;
+  for (int i = 0; i < 10000; ++i) {
+    paths.push_back("C:\\Share\\f" + std::to_string(i) + ".txt");
+    finish(notifications.showChange(record(paths.back(), DateTime::notFound()), false));
+    // A test notification in between takes no click action's place.
+    if (i % 1000 == 0) {
+      finish(notifications.showTest(false));
+    }
+  }
+  const auto& shown = notificationComponent.shown;
+  const auto identityOf = [&](int fromTheEnd) {
+    return shown[shown.size() - 1 - fromTheEnd].identity;
+  };
+
+  notificationComponent.click(identityOf(0));
+  notificationComponent.click(identityOf(19));
+  notificationComponent.click(identityOf(20));
+  notificationComponent.click(shown.front().identity);
+  EXPECT_EQ(opened, (std::vector<std::string>{paths[9999], paths[9980]}));
+}
+
 TEST_F(Desktop, TheSoundSwitchDecidesWhetherNotificationsAreSilent) {
   for (const bool sound : {true, false}) {
     state->sound = sound;

@@ -1,5 +1,6 @@
 #include "app/watch/notifications.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tallowin::app {
@@ -43,7 +44,10 @@ runtime::Task<void> Notifications::showChange(std::shared_ptr<Target> target, bo
   notification.identity = component_.newIdentity();
   notification.silent = silent;
   // Bound before the show: a click may come as soon as the desktop has the notification.
-  clickActions_[notification.identity] = std::move(target);
+  clickActions_.emplace_back(notification.identity, std::move(target));
+  if (clickActions_.size() > kKeptClickActions) {
+    clickActions_.pop_front();
+  }
   co_await component_.show(std::move(notification));
 }
 
@@ -55,7 +59,8 @@ runtime::Task<void> Notifications::showTest(bool silent) {
 }
 
 void Notifications::clicked(const std::string& identity) {
-  const auto action = clickActions_.find(identity);
+  const auto action = std::find_if(clickActions_.begin(), clickActions_.end(),
+                                   [&](const auto& action) { return action.first == identity; });
   if (action != clickActions_.end() && openFile_) {
     openFile_(action->second->path);
   }

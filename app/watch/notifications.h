@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/components/notification_component.h"
 #include "app/watch/target.h"
@@ -20,9 +22,13 @@ Notification changeNotification(const Target& target);
 Notification testNotification();
 
 // The program's desktop notifications: set-up, the change and test notifications, and the click
-// actions, each bound to its notification's identity for as long as the program runs.
+// actions, each bound to its notification's identity while the notification can still be clicked.
 class Notifications {
  public:
+  // Windows' notification centre keeps the newest 20 notifications of a program (a balloon
+  // replaces the one before), so only the newest 20 click actions can still be asked for.
+  static constexpr std::size_t kKeptClickActions = 20;
+
   using OpenFile = std::function<void(const std::string& path)>;
 
   Notifications(NotificationComponent& component, OpenFile openFile);
@@ -43,7 +49,8 @@ class Notifications {
 
   NotificationComponent& component_;
   OpenFile openFile_;
-  std::map<std::string, std::shared_ptr<Target>> clickActions_;
+  // Identity and record of the newest change notifications, oldest first.
+  std::deque<std::pair<std::string, std::shared_ptr<Target>>> clickActions_;
 };
 
 }  // namespace tallowin::app

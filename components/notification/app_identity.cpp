@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cwchar>
 #include <cwctype>
+#include <vector>
 
 #include "notification/winrt_runtime.h"
 
@@ -59,7 +61,70 @@ bool IsDeviceName(std::wstring_view name) {
          stem[3] >= L'0' && stem[3] <= L'9';
 }
 
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The program a LocalServer32 command starts: the quoted path, or an unquoted one up to ".exe".
+std::wstring ProgramOfCommand(std::wstring_view command) {
+  if (command.starts_with(L'"')) {
+    const auto end = command.find(L'"', 1);
+    return std::wstring(command.substr(1, end == std::wstring_view::npos ? end : end - 1));
+  }
+  std::wstring lower(command);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+  const auto exe = lower.find(L".exe");
+  return std::wstring(command.substr(0, exe == std::wstring::npos ? exe : exe + 4));
+}
+
+// Whether a registration that names `program` still works for another copy of the program.
+bool WorksForAnotherCopy(const std::wstring& program, const std::wstring& exe) {
+  return !SameText(program, exe) && IsFile(program) && IsTallowinProgram(program);
+}
+
 }  // namespace
+
+bool IsTallowinProgram(const std::wstring& path) {
+  DWORD ignored = 0;
+  const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) {
+    return false;
+  }
+  std::vector<BYTE> info(size);
+  if (!::GetFileVersionInfoW(path.c_str(), 0, size, info.data())) {
+    return false;
+  }
+  struct Translation {
+    WORD language;
+    WORD code_page;
+  };
+  Translation* translations = nullptr;
+  UINT length = 0;
+  if (!::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                        reinterpret_cast<void**>(&translations), &length)) {
+    return false;
+  }
+  const auto says = [&](const Translation& translation, const wchar_t* name,
+                        std::wstring_view expected) {
+    std::array<wchar_t, 80> key{};
+    std::swprintf(key.data(), key.size(), L"\\StringFileInfo\\%04x%04x\\%ls", translation.language,
+                  translation.code_page, name);
+    wchar_t* value = nullptr;
+    UINT value_length = 0;
+    return ::VerQueryValueW(info.data(), key.data(), reinterpret_cast<void**>(&value),
+                            &value_length) &&
+           value != nullptr && SameText(value, expected);
+  };
+  for (UINT index = 0; index < length / sizeof(Translation); ++index) {
+    if (says(translations[index], L"ProductName", L"tallowin") &&
+        says(translations[index], L"OriginalFilename", L"tallowin.exe")) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool SetProcessAppId() {
   return SUCCEEDED(::SetCurrentProcessExplicitAppUserModelID(kAppUserModelId));
@@ -124,8 +189,14 @@ std::optional<ShortcutFacts> ReadShortcut(const std::wstring& path) {
   return facts;
 }
 
-bool EnsureShortcut(const std::wstring& path, const std::wstring& target) {
+bool EnsureShortcut(const std::wstring& path, const std::wstring& exe) {
+  std::wstring target = exe;
   if (const auto facts = ReadShortcut(path)) {
+    // Another copy's shortcut (the installed one's, say) stays its own: this copy may be a zip
+    // unpacked in Downloads, gone tomorrow. Only its identity is made right.
+    if (WorksForAnotherCopy(facts->target, exe)) {
+      target = facts->target;
+    }
     if (SameText(facts->target, target) && facts->app_id == kAppUserModelId && facts->activator &&
         IsEqualCLSID(*facts->activator, kToastActivatorClsid)) {
       return true;
@@ -171,9 +242,13 @@ bool RegisterActivatorServer(const std::wstring& exe) {
   std::array<wchar_t, 1024> current{};
   DWORD size = static_cast<DWORD>(current.size() * sizeof(wchar_t) - sizeof(wchar_t));
   DWORD type = 0;
-  bool done = ::RegQueryValueExW(key, nullptr, nullptr, &type,
-                                 reinterpret_cast<BYTE*>(current.data()), &size) == ERROR_SUCCESS &&
-              type == REG_SZ && command == current.data();
+  const bool registered =
+      ::RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(current.data()),
+                         &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ);
+  // Another copy that still works keeps the class: clicks after this copy ended start that one.
+  bool done = registered && (command == current.data() ||
+                             WorksForAnotherCopy(ProgramOfCommand(current.data()), exe));
   if (!done) {
     done = ::RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                             static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) ==

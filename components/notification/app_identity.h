@@ -37,12 +37,18 @@ struct ShortcutFacts {
 
 std::optional<ShortcutFacts> ReadShortcut(const std::wstring& path);
 
-// Makes the shortcut at `path` start `target` with the identity and the activator class, unless
-// it already does. False when the shortcut could not be written.
-bool EnsureShortcut(const std::wstring& path, const std::wstring& target);
+// Whether the file at `path` is a copy of this program, by its version resource (product
+// "tallowin", original file name "tallowin.exe").
+bool IsTallowinProgram(const std::wstring& path);
+
+// Makes the shortcut at `path` carry the identity and the activator class and start `exe`, unless
+// it starts another copy of the program that is still there: that one keeps it. False when the
+// shortcut could not be written.
+bool EnsureShortcut(const std::wstring& path, const std::wstring& exe);
 
 // Registers the activator class for the current user as a local server started from `exe`,
-// unless it already is. False when the registry refused.
+// unless it already is, or is registered for another copy of the program that is still there.
+// False when the registry refused.
 bool RegisterActivatorServer(const std::wstring& exe);
 
 // The full path of this program's executable.

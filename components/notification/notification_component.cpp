@@ -3,15 +3,46 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "notification/app_identity.h"
 #include "notification/balloon.h"
+#include "notification/toast_api.h"
 #include "notification/toast_xml.h"
 #include "shared/json_fields.h"
 #include "shared/shell_icon.h"
 #include "shared/wide_text.h"
 
 namespace tallowin::components {
+
+namespace {
+
+// Who turned the program's toasts off, and where the user turns them back on.
+std::string ToastsOffText(int setting) {
+  std::string who;
+  switch (setting) {
+    case toast_api::kNotificationSettingDisabledForApplication:
+      who = "the user turned them off for this program";
+      break;
+    case toast_api::kNotificationSettingDisabledForUser:
+      who = "the user turned off all notifications";
+      break;
+    case toast_api::kNotificationSettingDisabledByGroupPolicy:
+      who = "a group policy turned them off";
+      break;
+    case toast_api::kNotificationSettingDisabledByManifest:
+      who = "the program's manifest turns them off";
+      break;
+    default:
+      who = "Windows answers setting " + std::to_string(setting);
+      break;
+  }
+  return "Windows does not show the notifications (" + who +
+         "); Settings > System > Notifications turns them on";
+}
+
+}  // namespace
 
 NotificationComponent::NotificationComponent(RegistrarHandle registrar)
     : ComponentBase(registrar), clicks_(std::make_shared<ToastClicks>(registrar)) {}
@@ -35,29 +66,32 @@ bool NotificationComponent::SetUpToasts(const std::string& app_name,
                                         const std::string& shortcut_policy) {
   // Windows files the program's windows and notifications under its identity either way.
   SetProcessAppId();
-  const std::weak_ptr<ToastClicks> clicks = clicks_;
-  auto channel = ToastChannel::Open(kAppUserModelId, [clicks](const std::string& identity) {
-    if (const auto alive = clicks.lock()) {
-      alive->FromToast(identity);
-    }
-  });
-  if (!channel) {
-    return false;
-  }
-  // A program without a package shows toasts only through a Start-menu shortcut that carries its
-  // identity, named as the toasts' sender. "requireCreate" makes or repairs it; otherwise one
-  // must already be right.
   const std::wstring exe = ExecutablePath();
   const auto shortcut = StartMenuShortcutPath(WideFromUtf8(app_name));
   if (exe.empty() || !shortcut) {
     return false;
   }
-  const bool shortcut_right =
-      shortcut_policy == "requireCreate" ? EnsureShortcut(*shortcut, exe) : [&] {
-        const auto facts = ReadShortcut(*shortcut);
-        return facts && facts->app_id == kAppUserModelId;
-      }();
-  if (!shortcut_right || !RegisterActivatorServer(exe)) {
+  // A program without a package shows toasts only through a Start-menu shortcut that carries its
+  // identity, named as the toasts' sender; Windows looks for it when the notifier is made, so it
+  // is made (or repaired, for "requireCreate") first. Otherwise one must already be right.
+  const auto prepare_identity = [&] {
+    const bool shortcut_right =
+        shortcut_policy == "requireCreate" ? EnsureShortcut(*shortcut, exe) : [&] {
+          const auto facts = ReadShortcut(*shortcut);
+          return facts && facts->app_id == kAppUserModelId;
+        }();
+    return shortcut_right && RegisterActivatorServer(exe);
+  };
+  const std::weak_ptr<ToastClicks> clicks = clicks_;
+  auto channel = ToastChannel::Open(
+      kAppUserModelId,
+      [clicks](const std::string& identity) {
+        if (const auto alive = clicks.lock()) {
+          alive->FromToast(identity);
+        }
+      },
+      prepare_identity);
+  if (!channel) {
     return false;
   }
   auto activator =
@@ -88,17 +122,34 @@ Outcome NotificationComponent::Show(const nlohmann::json& argument) {
   if (!toasts_) {
     return ShowBalloon(*id, *title, *body, *silent);
   }
+  // Windows takes a toast the user turned off without a word and shows nothing: such a
+  // notification fails as a refused one does.
+  if (const int setting = toasts_->Setting(); setting != toast_api::kNotificationSettingEnabled) {
+    ReportToastsOff(setting);
+    return Outcome::Error("disabled", ToastsOffText(setting));
+  }
+  toasts_off_reported_ = false;
   const std::wstring xml =
       ToastXml(WideFromUtf8(*id), WideFromUtf8(*title), WideFromUtf8(*body), *silent);
   // Known before it shows: a click may come at once.
   clicks_->Remember(*id);
   if (const HRESULT error = toasts_->Show(*id, xml); FAILED(error)) {
+    clicks_->Forget(*id);
     char text[80];
     std::snprintf(text, sizeof text, "the toast was not shown (error 0x%08lX)",
                   static_cast<unsigned long>(error));
     return Outcome::Error("refused", text);
   }
   return Outcome::Success();
+}
+
+void NotificationComponent::ReportToastsOff(int setting) {
+  // Once until they are on again: a file that changes every pass would fill the output.
+  if (std::exchange(toasts_off_reported_, true)) {
+    return;
+  }
+  const std::string line = "Tallowin: " + ToastsOffText(setting) + "\n";
+  ::OutputDebugStringW(WideFromUtf8(line).c_str());
 }
 
 Outcome NotificationComponent::ShowBalloon(const std::string& id, const std::string& title,

@@ -35,6 +35,8 @@ class NotificationComponent : public ComponentBase {
  private:
   // Sets up toasts for the program's identity; false where they cannot work here.
   bool SetUpToasts(const std::string& app_name, const std::string& shortcut_policy);
+  // Writes, once until toasts are shown again, why Windows does not show them.
+  void ReportToastsOff(int setting);
   Outcome ShowBalloon(const std::string& id, const std::string& title, const std::string& body,
                       bool silent);
 
@@ -43,6 +45,8 @@ class NotificationComponent : public ComponentBase {
   // Both set when notifications are toasts.
   std::unique_ptr<ToastChannel> toasts_;
   std::unique_ptr<ToastActivator> activator_;
+  // Whether the debug output already says that toasts are off.
+  bool toasts_off_reported_ = false;
   // The window whose icon carries the balloons, once one was shown.
   HWND icon_owner_ = nullptr;
   // Balloons replace each other, so a click is on the one shown last.

@@ -43,6 +43,12 @@ struct IToastActivatedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification* sender, IInspectable* args) = 0;
 };
 
+// TypedEventHandler<ToastNotification, ToastDismissedEventArgs>: the Dismissed event; the
+// arguments (the reason) are not read.
+struct IToastDismissedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification* sender, IInspectable* args) = 0;
+};
+
 // TypedEventHandler<ToastNotification, ToastFailedEventArgs>: the Failed event.
 struct IToastFailedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification* sender,
@@ -53,7 +59,7 @@ struct IToastNotification : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE get_Content(IXmlDocument** value) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_ExpirationTime(IUnknown* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_ExpirationTime(IUnknown** value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_Dismissed(IUnknown* handler,
+  virtual HRESULT STDMETHODCALLTYPE add_Dismissed(IToastDismissedHandler* handler,
                                                   EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_Dismissed(EventRegistrationToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_Activated(IToastActivatedHandler* handler,
@@ -112,8 +118,13 @@ struct INotificationActivationCallback : IUnknown {
                                              ULONG count) = 0;
 };
 
-// NotificationSetting.Enabled: the user lets the program show toasts.
+// NotificationSetting, what IToastNotifier::get_Setting answers: Enabled lets the program show
+// toasts; each other value names who turned them off.
 inline constexpr int kNotificationSettingEnabled = 0;
+inline constexpr int kNotificationSettingDisabledForApplication = 1;
+inline constexpr int kNotificationSettingDisabledForUser = 2;
+inline constexpr int kNotificationSettingDisabledByGroupPolicy = 3;
+inline constexpr int kNotificationSettingDisabledByManifest = 4;
 
 }  // namespace tallowin::components::toast_api
 
@@ -132,6 +143,8 @@ inline constexpr IID kIidToastFailedEventArgs = {
     0x35176862, 0xcfd4, 0x44f8, {0xad, 0x64, 0xf5, 0x00, 0xfd, 0x89, 0x6c, 0x3b}};
 inline constexpr IID kIidToastActivatedHandler = {
     0xab54de2d, 0x97d9, 0x5528, {0xb6, 0xad, 0x10, 0x5a, 0xfe, 0x15, 0x65, 0x30}};
+inline constexpr IID kIidToastDismissedHandler = {
+    0x61c2402f, 0x0ed0, 0x5a18, {0xab, 0x69, 0x59, 0xf4, 0xaa, 0x99, 0xa3, 0x68}};
 inline constexpr IID kIidToastFailedHandler = {
     0x95e3e803, 0xc969, 0x5e3a, {0x97, 0x53, 0xea, 0x2a, 0xd2, 0x2a, 0x9a, 0x33}};
 inline constexpr IID kIidToastNotification = {
@@ -148,6 +161,8 @@ inline constexpr IID kIidToastNotificationManagerStatics2 = {
     0x7ab93c52, 0x0e48, 0x4750, {0xba, 0x9d, 0x1a, 0x41, 0x13, 0x98, 0x18, 0x47}};
 inline constexpr IID kIidNotificationActivationCallback = {
     0x53e31837, 0x6600, 0x4a81, {0x93, 0x95, 0x75, 0xcf, 0xfe, 0x74, 0x6f, 0x94}};
+inline constexpr IID kIidActivationFactory = {
+    0x00000035, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 // IAgileObject: the event handlers may be called from any thread.
 inline constexpr IID kIidAgileObject = {
     0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};

@@ -1,5 +1,8 @@
 #include "notification/toast_clicks.h"
 
+#include <algorithm>
+
+#include "notification/toast_limits.h"
 #include "shared/component_glue.h"
 #include "shared/wide_text.h"
 
@@ -7,7 +10,15 @@ namespace tallowin::components {
 
 void ToastClicks::Remember(const std::string& identity) {
   const std::lock_guard lock(mutex_);
-  shown_.emplace(WideFromUtf8(identity), identity);
+  shown_.emplace_back(WideFromUtf8(identity), identity);
+  if (shown_.size() > kToastsKept) {
+    shown_.pop_front();
+  }
+}
+
+void ToastClicks::Forget(const std::string& identity) {
+  const std::lock_guard lock(mutex_);
+  std::erase_if(shown_, [&](const auto& shown) { return shown.second == identity; });
 }
 
 void ToastClicks::FromToast(const std::string& identity) {
@@ -17,7 +28,9 @@ void ToastClicks::FromToast(const std::string& identity) {
 
 void ToastClicks::FromActivator(const std::wstring& launch_argument) {
   const std::lock_guard lock(mutex_);
-  const auto found = shown_.find(launch_argument);
+  const auto found = std::find_if(shown_.begin(), shown_.end(), [&](const auto& shown) {
+    return shown.first == launch_argument;
+  });
   if (found != shown_.end()) {
     Report(found->second);
   }

@@ -5,9 +5,10 @@
 
 #include <windows.h>
 
-#include <map>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "tallowin/component_api.h"
 
@@ -17,13 +18,18 @@ class ToastClicks {
  public:
   explicit ToastClicks(RegistrarHandle registrar) : registrar_(registrar) {}
 
-  // A toast with this identity was shown; its launch argument is the identity as UTF-16.
+  // A toast with this identity is shown; its launch argument is the identity as UTF-16. Only the
+  // newest kToastsKept are known: older toasts are gone from the notification centre.
   void Remember(const std::string& identity);
+
+  // The toast with this identity was not shown after all.
+  void Forget(const std::string& identity);
 
   // The toast's Activated event.
   void FromToast(const std::string& identity);
 
-  // The activator's call: launch arguments of toasts this process did not show are dropped.
+  // The activator's call: launch arguments are outside input; any but those of the toasts this
+  // process shows is dropped.
   void FromActivator(const std::wstring& launch_argument);
 
   // Nothing is reported afterwards; the engine may be gone.
@@ -38,7 +44,8 @@ class ToastClicks {
 
   std::mutex mutex_;
   RegistrarHandle registrar_;
-  std::map<std::wstring, std::string> shown_;
+  // Launch argument and identity, oldest first.
+  std::deque<std::pair<std::wstring, std::string>> shown_;
   std::string last_;
   ULONGLONG last_at_ = 0;
 };

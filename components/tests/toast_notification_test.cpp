@@ -4,12 +4,18 @@
 #include <objbase.h>
 #include <propkey.h>
 #include <propsys.h>
+#include <psapi.h>
 #include <shobjidl.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fake_toast_platform/fake_toast_platform.h"
 #include "notification/app_identity.h"
@@ -120,6 +126,94 @@ std::wstring ShownAppId(int index) {
   return FakeToastAppId(index, id.data(), static_cast<int>(id.size())) ? id.data() : L"";
 }
 
+bool ActivatorClassRegistered() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, (ActivatorKey() + L"\\LocalServer32").c_str(), 0, KEY_READ,
+                      &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  ::RegCloseKey(key);
+  return true;
+}
+
+// Clicks in the notification centre as Windows reports them: through the class registered for
+// the program, with the clicked toast's launch argument.
+void ClickInNotificationCentre(const wchar_t* launch_argument) {
+  IClassFactory* factory = nullptr;
+  ASSERT_TRUE(SUCCEEDED(::CoGetClassObject(kToastActivatorClsid, CLSCTX_LOCAL_SERVER, nullptr,
+                                           IID_IClassFactory, reinterpret_cast<void**>(&factory))));
+  toast_api::INotificationActivationCallback* callback = nullptr;
+  ASSERT_TRUE(SUCCEEDED(factory->CreateInstance(nullptr, kIidNotificationActivationCallback,
+                                                reinterpret_cast<void**>(&callback))));
+  factory->Release();
+  EXPECT_EQ(S_OK, callback->Activate(kAppUserModelId, launch_argument, nullptr, 0));
+  callback->Release();
+}
+
+// What the process writes to the debug output, read as a debug monitor does (DebugView): through
+// the shared buffer that OutputDebugString fills when no debugger is attached.
+class DebugOutputMonitor {
+ public:
+  DebugOutputMonitor()
+      : mapping_(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize,
+                                      L"DBWIN_BUFFER")),
+        buffer_ready_(::CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY")),
+        data_ready_(::CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY")),
+        stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        view_(static_cast<const char*>(::MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, kSize))),
+        thread_([this] { Listen(); }) {}
+
+  ~DebugOutputMonitor() {
+    ::SetEvent(stop_);
+    thread_.join();
+    ::UnmapViewOfFile(view_);
+    for (HANDLE handle : {mapping_, buffer_ready_, data_ready_, stop_}) {
+      ::CloseHandle(handle);
+    }
+  }
+
+  // The lines this process wrote so far, without their line ends.
+  std::vector<std::string> Lines() {
+    // OutputDebugString takes the buffer only once the monitor has read the text before.
+    ::OutputDebugStringA(kSync);
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  static constexpr DWORD kSize = 4096;
+  static constexpr char kSync[] = "debug-output-monitor-sync";
+
+  void Listen() {
+    for (;;) {
+      ::SetEvent(buffer_ready_);
+      const HANDLE events[] = {data_ready_, stop_};
+      if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        return;
+      }
+      DWORD process = 0;
+      std::memcpy(&process, view_, sizeof process);
+      std::string text(view_ + sizeof process, strnlen(view_ + sizeof process, kSize - 5));
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+      }
+      if (process == ::GetCurrentProcessId() && text != kSync) {
+        const std::lock_guard lock(mutex_);
+        lines_.push_back(text);
+      }
+    }
+  }
+
+  HANDLE mapping_;
+  HANDLE buffer_ready_;
+  HANDLE data_ready_;
+  HANDLE stop_;
+  const char* view_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::thread thread_;
+};
+
 class ToastNotificationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -227,11 +321,11 @@ TEST_F(ToastNotificationTest, AToastThePlatformRefusesOrReportsFailedFailsItsSho
 TEST_F(ToastNotificationTest, TheEndClearsTheNotificationCentreAndLateClicksReachNobody) {
   ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));
   ASSERT_EQ(Reply::Success(nullptr), Show(Notification("a")));
-  EXPECT_EQ(0, FakeToastClearCount());
+  const int cleared_before = FakeToastClearCount();
 
   engine_.End();
 
-  EXPECT_EQ(1, FakeToastClearCount());
+  EXPECT_EQ(cleared_before + 1, FakeToastClearCount());
   std::array<wchar_t, 256> cleared{};
   ASSERT_TRUE(FakeToastClearedAppId(cleared.data(), static_cast<int>(cleared.size())));
   EXPECT_STREQ(kAppUserModelId, cleared.data());
@@ -242,6 +336,222 @@ TEST_F(ToastNotificationTest, TheEndClearsTheNotificationCentreAndLateClicksReac
   EXPECT_FALSE(
       SUCCEEDED(::CoGetClassObject(kToastActivatorClsid, CLSCTX_LOCAL_SERVER, nullptr,
                                    IID_IClassFactory, reinterpret_cast<void**>(&factory))));
+}
+
+TEST_F(ToastNotificationTest, SetUpRemovesWhatAnEarlierRunLeftAndItsClicksOpenNothing) {
+  // A run that ended without its end (killed, crashed) left its toasts in the notification centre.
+  ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));
+
+  EXPECT_EQ(1, FakeToastClearCount());
+  std::array<wchar_t, 256> cleared{};
+  ASSERT_TRUE(FakeToastClearedAppId(cleared.data(), static_cast<int>(cleared.size())));
+  EXPECT_STREQ(kAppUserModelId, cleared.data());
+
+  ASSERT_EQ(Reply::Success(nullptr), Show(Notification("n2.b-1")));
+  // A click that reaches this run from one of those toasts, or any launch argument this run did
+  // not give a toast (a path above all), reports nothing.
+  for (const wchar_t* launch : {L"n1.a-1", L"C:\\Share\\report.xlsx", L"", L"n2.b-1 "}) {
+    ClickInNotificationCentre(launch);
+  }
+  testing::PumpMessages();
+  EXPECT_EQ(std::vector<Event>{}, engine_.Events());
+  ClickInNotificationCentre(L"n2.b-1");
+  testing::PumpMessages();
+  EXPECT_EQ(std::vector<Event>{Event({"notification", "click", {{"id", "n2.b-1"}}})},
+            engine_.Events());
+}
+
+TEST_F(ToastNotificationTest, TheShortcutAndTheActivatorAreInPlaceBeforeTheNotifierIsMade) {
+  // Windows settles a notifier's identity when it is made, from the Start-menu shortcut.
+  struct Seen {
+    int notifiers = 0;
+    bool shortcut = false;
+    bool activator = false;
+  } seen;
+  FakeToastOnNotifierMade(
+      [](void* context) {
+        auto& seen = *static_cast<Seen*>(context);
+        ++seen.notifiers;
+        seen.shortcut = std::filesystem::exists(ShortcutPath());
+        seen.activator = ActivatorClassRegistered();
+      },
+      &seen);
+
+  ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));
+
+  EXPECT_EQ(1, seen.notifiers);
+  EXPECT_TRUE(seen.shortcut);
+  EXPECT_TRUE(seen.activator);
+}
+
+TEST_F(ToastNotificationTest, ANotificationWindowsWillNotShowFailsAndTheDebugOutputSaysSoOnce) {
+  const struct {
+    int setting;
+    const char* says;
+  } cases[] = {
+      {toast_api::kNotificationSettingDisabledForApplication, "turned them off for this program"},
+      {toast_api::kNotificationSettingDisabledForUser, "turned off all notifications"},
+      {toast_api::kNotificationSettingDisabledByGroupPolicy, "group policy"},
+      {toast_api::kNotificationSettingDisabledByManifest, "manifest"},
+  };
+  DebugOutputMonitor debug_output;
+  ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));
+  for (const auto& off : cases) {
+    SCOPED_TRACE(off.says);
+    FakeToastSetSetting(off.setting);
+    const int shown = FakeToastCount();
+    const std::size_t lines = debug_output.Lines().size();
+
+    EXPECT_EQ(Reply::Error("disabled"), Show(Notification("off-1")));
+    EXPECT_EQ(Reply::Error("disabled"), Show(Notification("off-2")));
+
+    EXPECT_EQ(shown, FakeToastCount());
+    const std::vector<std::string> written = debug_output.Lines();
+    ASSERT_EQ(lines + 1, written.size());
+    EXPECT_NE(std::string::npos, written.back().find(off.says)) << written.back();
+    EXPECT_NE(std::string::npos, written.back().find("Settings > System > Notifications"));
+
+    // Turned on again, toasts show; turned off once more, it is said once more.
+    FakeToastSetSetting(toast_api::kNotificationSettingEnabled);
+    EXPECT_EQ(Reply::Success(nullptr), Show(Notification("on")));
+    EXPECT_EQ(shown + 1, FakeToastCount());
+  }
+  // A click on a notification that failed so reports nothing.
+  ClickInNotificationCentre(L"off-1");
+  testing::PumpMessages();
+  EXPECT_EQ(std::vector<Event>{}, engine_.Events());
+}
+
+TEST_F(ToastNotificationTest, ToastsAreLetGoOnceClickedDismissedOrFailedAndOnlyTheNewestAreKept) {
+  ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));
+  ASSERT_EQ(Reply::Success(nullptr), Show(Notification("clicked")));
+  ASSERT_EQ(Reply::Success(nullptr), Show(Notification("dismissed")));
+  ASSERT_EQ(Reply::Success(nullptr), Show(Notification("kept")));
+  FakeToastFailNextShow(E_FAIL, true);
+  ASSERT_EQ(Reply::Error("refused"), Show(Notification("failed")));
+  // The platform holds its three toasts; the failed one is gone.
+  EXPECT_EQ(3, FakeToastLiveCount());
+
+  ASSERT_TRUE(FakeToastClick(0));
+  ASSERT_TRUE(FakeToastDismiss(1));
+  // A dismissed toast stays in the notification centre, where a click still opens its file.
+  ClickInNotificationCentre(L"dismissed");
+  testing::PumpMessages();
+  EXPECT_EQ((std::vector<Event>{{"notification", "click", {{"id", "clicked"}}},
+                                {"notification", "click", {{"id", "dismissed"}}}}),
+            engine_.Events());
+
+  // Many more: the notification centre keeps the newest 20, and so does the program, of the
+  // toasts' objects and of their identities alike.
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(Reply::Success(nullptr), Show(Notification("many-" + std::to_string(i))));
+  }
+  EXPECT_EQ(20, FakeToastLiveCount());
+  ClickInNotificationCentre(L"many-79");
+  ClickInNotificationCentre(L"many-80");
+  testing::PumpMessages();
+  EXPECT_EQ((Event{"notification", "click", {{"id", "many-80"}}}), engine_.Events().back());
+  EXPECT_EQ(3u, engine_.Events().size());
+}
+
+// Private memory and handles of this process, in bytes and handles.
+struct ProcessUse {
+  double private_bytes = 0;
+  double handles = 0;
+};
+
+// This process's entries in the system's handle table; Wine 8 answers GetProcessHandleCount
+// with 0.
+DWORD CountHandlesInSystemTable() {
+  struct Entry {
+    USHORT process;
+    USHORT creator;
+    UCHAR type;
+    UCHAR flags;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK access;
+  };
+  using Query = NTSTATUS(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  constexpr ULONG kSystemHandleInformation = 16;
+  constexpr NTSTATUS kTooSmall = static_cast<NTSTATUS>(0xC0000004);
+  std::vector<ULONG_PTR> buffer(1 << 16);
+  ULONG length = 0;
+  NTSTATUS status = 0;
+  while ((status = query(kSystemHandleInformation, buffer.data(),
+                         static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)), &length)) ==
+         kTooSmall) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (status != 0) {
+    return 0;
+  }
+  const ULONG count = static_cast<ULONG>(buffer[0]);
+  const auto* entries = reinterpret_cast<const Entry*>(buffer.data() + 1);
+  DWORD mine = 0;
+  for (ULONG index = 0; index < count; ++index) {
+    mine += entries[index].process == static_cast<USHORT>(::GetCurrentProcessId()) ? 1 : 0;
+  }
+  return mine;
+}
+
+ProcessUse MeasureProcess() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  ::GetProcessMemoryInfo(::GetCurrentProcess(),
+                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  DWORD handles = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+  // Wine 8 reports the private bytes only as the page-file use, which Windows makes equal.
+  const SIZE_T private_bytes =
+      counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+  return {static_cast<double>(private_bytes),
+          static_cast<double>(handles != 0 ? handles : CountHandlesInSystemTable())};
+}
+
+// A benchmark, a minute or two under Wine: run with --gtest_also_run_disabled_tests. Prints the
+// ratios of this process's private memory and handles after 10,000 notifications to those after
+// 1,000, and what as many requests that show nothing add, which is the fake engine's own share.
+TEST_F(ToastNotificationTest, DISABLED_TenThousandNotificationsLeaveMemoryAndHandlesAsAThousandDo) {
+  ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));
+  const auto show_many = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const std::string id = "n-" + std::to_string(i);
+      ASSERT_EQ(Reply::Success(nullptr), Show(Notification(id, std::string(200, 'x'))));
+      // Some leave the screen on their own, the others stay until the centre drops them.
+      if (i % 2 == 0) {
+        ASSERT_TRUE(FakeToastDismiss(i));
+      }
+    }
+  };
+  show_many(0, 1000);
+  testing::PumpMessages();
+  const ProcessUse thousand = MeasureProcess();
+  show_many(1000, 10000);
+  testing::PumpMessages();
+  const ProcessUse ten_thousand = MeasureProcess();
+  // The fake engine keeps every answer it was given: as many requests that touch no toast (set-up
+  // answers at once) show what of the growth is the fake engine's own.
+  for (int i = 1000; i < 10000; ++i) {
+    ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));
+  }
+  const ProcessUse control = MeasureProcess();
+
+  const double memory_ratio = ten_thousand.private_bytes / thousand.private_bytes;
+  const double handle_ratio = ten_thousand.handles / thousand.handles;
+  const double engine_ratio = control.private_bytes / ten_thousand.private_bytes;
+  std::printf(
+      "after 10,000 notifications / after 1,000: private memory %.3f (%.0f / %.0f KiB), "
+      "handles %.3f (%.0f / %.0f); 9,000 requests that show nothing: private memory "
+      "%.3f (%.0f KiB more), handles %.0f\n",
+      memory_ratio, ten_thousand.private_bytes / 1024, thousand.private_bytes / 1024, handle_ratio,
+      ten_thousand.handles, thousand.handles, engine_ratio,
+      (control.private_bytes - ten_thousand.private_bytes) / 1024, control.handles);
+  RecordProperty("private_memory_ratio", std::to_string(memory_ratio));
+  RecordProperty("handle_ratio", std::to_string(handle_ratio));
+  EXPECT_LE(FakeToastLiveCount(), 20);
 }
 
 TEST_F(ToastNotificationTest, SetUpMakesOrRepairsTheShortcutAndRegistersTheActivator) {
@@ -269,6 +579,82 @@ TEST_F(ToastNotificationTest, SetUpMakesOrRepairsTheShortcutAndRegistersTheActiv
             ::RegGetValueW(HKEY_CURRENT_USER, (ActivatorKey() + L"\\LocalServer32").c_str(),
                            nullptr, RRF_RT_REG_SZ, nullptr, server.data(), &size));
   EXPECT_EQ(L"\"" + exe + L"\"", std::wstring(server.data()));
+}
+
+// A shortcut to `target` as the shell writes one, without the program's identity.
+void WriteShortcut(const std::wstring& path, const std::wstring& target) {
+  IShellLinkW* link = nullptr;
+  ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IShellLinkW, reinterpret_cast<void**>(&link))));
+  link->SetPath(target.c_str());
+  IPersistFile* file = nullptr;
+  ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+  EXPECT_TRUE(SUCCEEDED(file->Save(path.c_str(), TRUE)));
+  file->Release();
+  link->Release();
+}
+
+std::wstring ActivatorServer() {
+  std::array<wchar_t, 1024> server{};
+  DWORD size = static_cast<DWORD>(server.size() * sizeof(wchar_t));
+  if (::RegGetValueW(HKEY_CURRENT_USER, (ActivatorKey() + L"\\LocalServer32").c_str(), nullptr,
+                     RRF_RT_REG_SZ, nullptr, server.data(), &size) != ERROR_SUCCESS) {
+    return L"";
+  }
+  return server.data();
+}
+
+void RegisterActivatorServerAs(const std::wstring& command) {
+  ASSERT_EQ(ERROR_SUCCESS,
+            ::RegSetKeyValueW(HKEY_CURRENT_USER, (ActivatorKey() + L"\\LocalServer32").c_str(),
+                              nullptr, REG_SZ, command.c_str(),
+                              static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))));
+}
+
+TEST_F(ToastNotificationTest, SetUpLeavesAnotherCopysWorkingRegistrationAndRepairsABrokenOne) {
+  // Another copy of Tallowin (the installed one, say) in a folder with a space, and this copy,
+  // which runs from elsewhere (a zip unpacked in Downloads).
+  const auto folder = std::filesystem::temp_directory_path() / "Other Copy";
+  std::filesystem::create_directories(folder);
+  const std::wstring other = (folder / "tallowin.exe").wstring();
+  std::filesystem::copy_file(
+      std::filesystem::path(ExecutablePath()).parent_path() / "tallowin_lookalike.exe", other,
+      std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(IsTallowinProgram(other));
+  const std::wstring gone = (folder / "gone" / "tallowin.exe").wstring();
+  const std::wstring exe = ExecutablePath();
+  ASSERT_FALSE(IsTallowinProgram(exe));
+
+  const struct {
+    const char* what;
+    std::wstring before;  // empty: nothing registered
+    std::wstring after;
+  } cases[] = {
+      {"missing", L"", exe},
+      {"another copy that is there", other, other},
+      {"a copy that is gone", gone, exe},
+      {"a program that is not Tallowin", L"C:\\windows\\notepad.exe", exe},
+  };
+  for (const auto& registration : cases) {
+    SCOPED_TRACE(registration.what);
+    engine_.End();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, ActivatorKey().c_str());
+    std::filesystem::remove(ShortcutPath());
+    if (!registration.before.empty()) {
+      WriteShortcut(ShortcutPath(), registration.before);
+      RegisterActivatorServerAs(L"\"" + registration.before + L"\"");
+    }
+    FakeEngineSession run;
+    const RegistrarHandle notification =
+        run.Register(TALLOWIN_NOTIFICATION_COMPONENT_NAME, &::RegisterNotificationComponent);
+
+    ASSERT_EQ(Reply::Success(true), run.Request(notification, "setup", SetupRequest()));
+
+    EXPECT_EQ(registration.after, ReadShortcut(ShortcutPath()).value_or(ShortcutFacts{}).target);
+    EXPECT_EQ(L"\"" + registration.after + L"\"", ActivatorServer());
+    run.End();
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ToastNotificationTest, WithoutTheRuntimeClassesNotificationsAreBalloons) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/components/channel_notification_component.h"
@@ -88,6 +91,57 @@ TEST(ChannelNotification, IdentitiesAreNeverRepeatedEvenAcrossComponents) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(seen.insert(first.newIdentity()).second);
     EXPECT_TRUE(seen.insert(second.newIdentity()).second);
+  }
+}
+
+// Writes the first identities a fresh component gives out to `file`, one a line.
+void writeFirstIdentities(const std::filesystem::path& file) {
+  VirtualLoop loop;
+  FakeChannel channel(loop);
+  ChannelNotificationComponent notifications(channel);
+  std::ofstream out(file);
+  for (int i = 0; i < 3; ++i) {
+    out << notifications.newIdentity() << '\n';
+  }
+}
+
+std::set<std::string> linesOf(const std::filesystem::path& file) {
+  std::set<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    lines.insert(line);
+  }
+  return lines;
+}
+
+TEST(ChannelNotification, IdentitiesOfAnotherRunAreNeverThoseOfThisRun) {
+  // A toast of a run that ended stays in the notification centre; its identity must not route a
+  // click to a notification of a later run. Runs are processes: two more start from scratch here.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto folder = std::filesystem::temp_directory_path();
+  const std::filesystem::path runs[] = {folder / "identities-run-1.txt",
+                                        folder / "identities-run-2.txt"};
+  // Each started run goes through this test up to its own EXPECT_EXIT, so nothing before it may
+  // touch what an earlier run wrote; each file is overwritten whole.
+  for (const auto& run : runs) {
+    EXPECT_EXIT(
+        {
+          writeFirstIdentities(run);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  std::set<std::string> seen;
+  writeFirstIdentities(folder / "identities-this-run.txt");
+  for (const auto& file : {runs[0], runs[1], folder / "identities-this-run.txt"}) {
+    const std::set<std::string> identities = linesOf(file);
+    EXPECT_EQ(identities.size(), 3u) << file;
+    for (const std::string& identity : identities) {
+      EXPECT_TRUE(seen.insert(identity).second) << identity << " was given out by two runs";
+      // Short enough to serve as a toast's tag and launch argument.
+      EXPECT_LE(identity.size(), 64u);
+    }
+    std::filesystem::remove(file);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <activation.h>
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,9 +16,6 @@ namespace {
 
 using namespace tallowin::components;
 using namespace tallowin::components::toast_api;
-
-constexpr IID kIidActivationFactory = {
-    0x00000035, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // combase's string functions, looked up once.
 struct Strings {
@@ -144,16 +142,23 @@ class FailedArgs final : public Object<IToastFailedEventArgs> {
   HRESULT error_;
 };
 
+// Toast objects alive, whoever holds them.
+std::atomic<int> live_toasts{0};
+
 class Toast final : public Object<IToastNotification> {
  public:
-  explicit Toast(std::wstring xml) : xml(std::move(xml)) {}
+  explicit Toast(std::wstring xml) : xml(std::move(xml)) { ++live_toasts; }
   ~Toast() override {
     for (IUnknown* handler : activated) {
+      handler->Release();
+    }
+    for (IUnknown* handler : dismissed) {
       handler->Release();
     }
     for (IUnknown* handler : failed) {
       handler->Release();
     }
+    --live_toasts;
   }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kIidInspectable) ||
@@ -166,10 +171,14 @@ class Toast final : public Object<IToastNotification> {
   HRESULT STDMETHODCALLTYPE get_Content(IXmlDocument**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_ExpirationTime(IUnknown*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_ExpirationTime(IUnknown**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_Dismissed(IUnknown*, EventRegistrationToken*) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE add_Dismissed(IToastDismissedHandler* handler,
+                                          EventRegistrationToken* token) override {
+    handler->AddRef();
+    dismissed.push_back(handler);
+    token->value = static_cast<INT64>(dismissed.size());
+    return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE remove_Dismissed(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_Dismissed(EventRegistrationToken) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE add_Activated(IToastActivatedHandler* handler,
                                           EventRegistrationToken* token) override {
     handler->AddRef();
@@ -190,17 +199,25 @@ class Toast final : public Object<IToastNotification> {
   std::wstring xml;
   std::wstring app_id;
   std::vector<IToastActivatedHandler*> activated;
+  std::vector<IToastDismissedHandler*> dismissed;
   std::vector<IToastFailedHandler*> failed;
 };
+
+// As Windows' notification centre, the platform keeps the newest 20 toasts.
+constexpr std::size_t kCentreKeeps = 20;
 
 // What the tests read and steer.
 struct Platform {
   std::mutex mutex;
-  std::vector<Toast*> shown;  // one reference each
+  std::deque<Toast*> shown;  // the newest toasts, one reference each
+  int first_shown = 0;       // the index of shown.front()
   HRESULT next_failure = S_OK;
   bool next_failure_as_event = false;
+  int setting = kNotificationSettingEnabled;
   int clears = 0;
   std::wstring cleared_app_id;
+  void (*notifier_made)(void*) = nullptr;
+  void* notifier_made_context = nullptr;
 
   void Reset() {
     const std::lock_guard lock(mutex);
@@ -208,10 +225,14 @@ struct Platform {
       toast->Release();
     }
     shown.clear();
+    first_shown = 0;
     next_failure = S_OK;
     next_failure_as_event = false;
+    setting = kNotificationSettingEnabled;
     clears = 0;
     cleared_app_id.clear();
+    notifier_made = nullptr;
+    notifier_made_context = nullptr;
   }
 };
 
@@ -254,13 +275,26 @@ class Notifier final : public Object<IToastNotifier> {
     }
     toast->app_id = app_id_;
     toast->AddRef();
-    const std::lock_guard lock(platform.mutex);
-    platform.shown.push_back(toast);
+    Toast* dropped = nullptr;
+    {
+      const std::lock_guard lock(platform.mutex);
+      platform.shown.push_back(toast);
+      if (platform.shown.size() > kCentreKeeps) {
+        dropped = platform.shown.front();
+        platform.shown.pop_front();
+        ++platform.first_shown;
+      }
+    }
+    if (dropped != nullptr) {
+      dropped->Release();
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Hide(IToastNotification*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Setting(int* value) override {
-    *value = kNotificationSettingEnabled;
+    Platform& platform = ThePlatform();
+    const std::lock_guard lock(platform.mutex);
+    *value = platform.setting;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddToSchedule(IInspectable*) override { return E_NOTIMPL; }
@@ -324,6 +358,17 @@ class ManagerStatics final : public Object<IActivationFactory, IToastNotificatio
   }
   HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING app_id,
                                                       IToastNotifier** notifier) override {
+    void (*made)(void*) = nullptr;
+    void* context = nullptr;
+    {
+      Platform& platform = ThePlatform();
+      const std::lock_guard lock(platform.mutex);
+      made = platform.notifier_made;
+      context = platform.notifier_made_context;
+    }
+    if (made != nullptr) {
+      made(context);
+    }
     *notifier = new Notifier(TheStrings().Text(app_id));
     return S_OK;
   }
@@ -408,17 +453,22 @@ FAKE_TOAST_API void FakeToastReset() {
 FAKE_TOAST_API int FakeToastCount() {
   Platform& platform = ThePlatform();
   const std::lock_guard lock(platform.mutex);
-  return static_cast<int>(platform.shown.size());
+  return platform.first_shown + static_cast<int>(platform.shown.size());
+}
+
+FAKE_TOAST_API int FakeToastLiveCount() {
+  return live_toasts.load();
 }
 
 namespace {
 Toast* ShownToast(int index) {
   Platform& platform = ThePlatform();
   const std::lock_guard lock(platform.mutex);
-  if (index < 0 || index >= static_cast<int>(platform.shown.size())) {
+  const int position = index - platform.first_shown;
+  if (position < 0 || position >= static_cast<int>(platform.shown.size())) {
     return nullptr;
   }
-  Toast* toast = platform.shown[static_cast<std::size_t>(index)];
+  Toast* toast = platform.shown[static_cast<std::size_t>(position)];
   toast->AddRef();
   return toast;
 }
@@ -457,6 +507,33 @@ FAKE_TOAST_API bool FakeToastClick(int index) {
   }).join();
   toast->Release();
   return true;
+}
+
+FAKE_TOAST_API bool FakeToastDismiss(int index) {
+  Toast* toast = ShownToast(index);
+  if (toast == nullptr) {
+    return false;
+  }
+  std::thread([toast] {
+    for (IToastDismissedHandler* handler : toast->dismissed) {
+      handler->Invoke(toast, nullptr);
+    }
+  }).join();
+  toast->Release();
+  return true;
+}
+
+FAKE_TOAST_API void FakeToastSetSetting(int setting) {
+  Platform& platform = ThePlatform();
+  const std::lock_guard lock(platform.mutex);
+  platform.setting = setting;
+}
+
+FAKE_TOAST_API void FakeToastOnNotifierMade(void (*made)(void* context), void* context) {
+  Platform& platform = ThePlatform();
+  const std::lock_guard lock(platform.mutex);
+  platform.notifier_made = made;
+  platform.notifier_made_context = context;
 }
 
 FAKE_TOAST_API void FakeToastFailNextShow(HRESULT error, bool as_event) {
