@@ -12,6 +12,11 @@
 # texts, the shortcut's name and identity properties, the start-at-sign-in condition, the
 # removal of the registry keys as a whole, the binaries' versions, the upgrade of the same
 # version, and the installer's window (installer_ui.cmake).
+#
+# Given a code-signing certificate in the environment (TALLOWIN_SIGN_CERT, TALLOWIN_SIGN_PASSWORD,
+# optionally TALLOWIN_SIGN_TIMESTAMP_URL; see signing.cmake), every binary is signed before the
+# zip and the package are made of them, and the package is signed last; without one the release
+# is unsigned and says so.
 cmake_minimum_required(VERSION 3.21)
 
 foreach(_required BUILD_DIR VERSION FILE_VERSION OUT_DIR)
@@ -56,11 +61,20 @@ file(MAKE_DIRECTORY ${_work})
 message(STATUS "Installing into ${_stage}")
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_stage} --strip)
 
+get_filename_component(_here ${CMAKE_CURRENT_LIST_FILE} DIRECTORY)
+include(${_here}/signing.cmake)
+tallowin_signing_begin(${_work})
+if(TALLOWIN_SIGNING)
+  file(GLOB_RECURSE _binaries ${_stage}/*.exe ${_stage}/*.dll ${_stage}/*.so)
+  foreach(_binary IN LISTS _binaries)
+    tallowin_sign(${_binary})
+  endforeach()
+endif()
+
 message(STATUS "Writing ${_zip}")
 run(${CMAKE_COMMAND} -E chdir ${OUT_DIR} ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip ${_name})
 
 message(STATUS "Writing ${_msi}")
-get_filename_component(_here ${CMAKE_CURRENT_LIST_FILE} DIRECTORY)
 set(_draft ${_work}/draft.msi)
 # wixl finds the files relative to the folder it runs in.
 run(${CMAKE_COMMAND} -E chdir ${_stage}
@@ -116,6 +130,12 @@ file(WRITE ${_work}/_SummaryInformation.idt
      "PropertyId\tValue\r\ni2\tl255\r\n_SummaryInformation\tPropertyId\r\n7\tx64;1041\r\n")
 run(${MSIBUILD} ${_draft} -i ${_work}/_SummaryInformation.idt)
 
+if(TALLOWIN_SIGNING)
+  tallowin_sign(${_draft})
+  set(_signed "signed")
+else()
+  set(_signed "UNSIGNED")
+endif()
 file(RENAME ${_draft} ${_msi})
 file(REMOVE_RECURSE ${_work})
-message(STATUS "Release ${VERSION}: ${_zip}, ${_msi}")
+message(STATUS "Release ${VERSION} (${_signed}): ${_zip}, ${_msi}")
