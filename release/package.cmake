@@ -1,16 +1,25 @@
 # Makes the release of a built Windows tree: the installed folder (stripped), a zip of it and the
 # per-user Windows Installer package.
 #
-#   cmake -DBUILD_DIR=<windows build> -DVERSION=<x.y.z> -DOUT_DIR=<folder> -P package.cmake
+#   cmake -DBUILD_DIR=<windows build> -DVERSION=<x.y.z> -DFILE_VERSION=<x.y.z.b> -DOUT_DIR=<folder>
+#         -P package.cmake
+#
+# FILE_VERSION is the version information the built binaries carry; the File table records it.
 #
 # Writes OUT_DIR/Tallowin-<VERSION>/ (the installed folder), OUT_DIR/Tallowin-<VERSION>.zip and
 # OUT_DIR/Tallowin-<VERSION>.msi. The package is written by wixl from tallowin.wxs; what wixl
 # cannot express is added to its tables afterwards with msibuild: the Japanese code page and
 # texts, the shortcut's name and identity properties, the start-at-sign-in condition, the
-# removal of the registry keys as a whole, and the installer's window (installer_ui.cmake).
+# removal of the registry keys as a whole, the binaries' versions, the upgrade of the same
+# version, and the installer's window (installer_ui.cmake).
+#
+# Given a code-signing certificate in the environment (TALLOWIN_SIGN_CERT, TALLOWIN_SIGN_PASSWORD,
+# optionally TALLOWIN_SIGN_TIMESTAMP_URL; see signing.cmake), every binary is signed before the
+# zip and the package are made of them, and the package is signed last; without one the release
+# is unsigned and says so.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(_required BUILD_DIR VERSION OUT_DIR)
+foreach(_required BUILD_DIR VERSION FILE_VERSION OUT_DIR)
   if(NOT DEFINED ${_required} OR "${${_required}}" STREQUAL "")
     message(FATAL_ERROR "package.cmake needs -D${_required}=...")
   endif()
@@ -19,6 +28,9 @@ endforeach()
 if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" OR CMAKE_MATCH_1 GREATER 255
    OR CMAKE_MATCH_2 GREATER 255 OR CMAKE_MATCH_3 GREATER 65535)
   message(FATAL_ERROR "VERSION must be major.minor.build (up to 255.255.65535), not '${VERSION}'")
+endif()
+if(NOT FILE_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "FILE_VERSION must be four numbers a.b.c.d, not '${FILE_VERSION}'")
 endif()
 
 find_program(WIXL wixl REQUIRED)
@@ -49,11 +61,20 @@ file(MAKE_DIRECTORY ${_work})
 message(STATUS "Installing into ${_stage}")
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_stage} --strip)
 
+get_filename_component(_here ${CMAKE_CURRENT_LIST_FILE} DIRECTORY)
+include(${_here}/signing.cmake)
+tallowin_signing_begin(${_work})
+if(TALLOWIN_SIGNING)
+  file(GLOB_RECURSE _binaries ${_stage}/*.exe ${_stage}/*.dll ${_stage}/*.so)
+  foreach(_binary IN LISTS _binaries)
+    tallowin_sign(${_binary})
+  endforeach()
+endif()
+
 message(STATUS "Writing ${_zip}")
 run(${CMAKE_COMMAND} -E chdir ${OUT_DIR} ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip ${_name})
 
 message(STATUS "Writing ${_msi}")
-get_filename_component(_here ${CMAKE_CURRENT_LIST_FILE} DIRECTORY)
 set(_draft ${_work}/draft.msi)
 # wixl finds the files relative to the folder it runs in.
 run(${CMAKE_COMMAND} -E chdir ${_stage}
@@ -64,6 +85,9 @@ file(WRITE ${_work}/_ForceCodepage.idt "\r\n\r\n932\t_ForceCodepage\r\n")
 run(${MSIBUILD} ${_draft} -i ${_work}/_ForceCodepage.idt)
 
 set(_clsid "{52F4A9D1-2568-4566-842A-CFBA74D25395}")
+set(_upgrade_code "{7C3E5B0A-94D2-4F61-A8E3-2B6F1D0C9A47}")  # as in tallowin.wxs
+# msidbUpgradeAttributesMigrateFeatures (1) | msidbUpgradeAttributesVersionMaxInclusive (0x200)
+set(_migrate_features_up_to_inclusive 513)
 set(_queries
     # The shortcut's file is "<name>.lnk"; the short name serves file systems without long names.
     "UPDATE `Shortcut` SET `Name` = 'TALLOWIN|${_shortcut_name}' WHERE `Shortcut` = 'StartMenuShortcut'"
@@ -83,7 +107,19 @@ set(_queries
     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsRunnerDir', 'TrayIcon', 'AssetsRunnerDir', 2)"
     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsWindowsDir', 'TrayIcon', 'AssetsWindowsDir', 2)"
     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsDir', 'TrayIcon', 'AssetsDir', 2)"
-    "UPDATE `LaunchCondition` SET `Description` = '${_downgrade_message}' WHERE `Condition` = 'NOT WIX_DOWNGRADE_DETECTED'")
+    "UPDATE `LaunchCondition` SET `Description` = '${_downgrade_message}' WHERE `Condition` = 'NOT WIX_DOWNGRADE_DETECTED'"
+    # Every installed version up to and including this one is replaced (wixl's rule stops short
+    # of the same version): a rebuild, or a release that changes only the build number (Windows
+    # Installer compares three fields), then upgrades in place instead of installing beside it.
+    # A newer version stays refused: its detection starts above this version.
+    "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
+    "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('${_upgrade_code}', '${VERSION}', ${_migrate_features_up_to_inclusive}, 'WIX_UPGRADE_DETECTED')")
+# The binaries' version information, which wixl does not read: Windows Installer compares it
+# (not dates and hashes) when it decides whether a file on disk is replaced.
+foreach(_file TallowinExe EngineDll NotificationDll ScreenInfoDll TrayDll WindowDll AppModule)
+  list(APPEND _queries
+       "UPDATE `File` SET `Version` = '${FILE_VERSION}' WHERE `File` = '${_file}'")
+endforeach()
 include(${_here}/installer_ui.cmake)
 foreach(_query IN LISTS _queries _ui_queries)
   run(${MSIBUILD} ${_draft} -q "${_query}")
@@ -94,6 +130,12 @@ file(WRITE ${_work}/_SummaryInformation.idt
      "PropertyId\tValue\r\ni2\tl255\r\n_SummaryInformation\tPropertyId\r\n7\tx64;1041\r\n")
 run(${MSIBUILD} ${_draft} -i ${_work}/_SummaryInformation.idt)
 
+if(TALLOWIN_SIGNING)
+  tallowin_sign(${_draft})
+  set(_signed "signed")
+else()
+  set(_signed "UNSIGNED")
+endif()
 file(RENAME ${_draft} ${_msi})
 file(REMOVE_RECURSE ${_work})
-message(STATUS "Release ${VERSION}: ${_zip}, ${_msi}")
+message(STATUS "Release ${VERSION} (${_signed}): ${_zip}, ${_msi}")

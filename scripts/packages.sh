@@ -8,7 +8,7 @@ tallowin_packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk python3
   fuse3 python3-fuse
-  msitools wixl
+  msitools wixl osslsigncode openssl
 )
 
 tallowin_install_packages() {

@@ -3,13 +3,16 @@
 fresh prefix, and the zip compared with what the installer installs.
 
     installer_test.py --release-dir DIR --version X.Y.Z --newer-dir DIR --newer-version X.Y.Z
-                      --file-version X.Y.Z.B --read-shortcut read_shortcut.exe [--keep]
+                      --rebuilt-dir DIR --file-version X.Y.Z.B --read-shortcut read_shortcut.exe
+                      [--keep]
 
 One run, in order (each step builds on the one before):
   1. the package with AUTOSTART=1: files, Start-menu shortcut (target; name), the shortcut's
      identity in the package's MsiShortcutProperty table, the activator class, the Run value;
      the installed tallowin.exe starts, writes its settings, and ends on the session's end;
-  2. the newer package over it, no options: version changed, settings.json untouched, Run kept;
+  2. the same version packaged again over it: replaced in place (one entry, the new package's),
+     settings.json untouched, Run kept;
+     the newer package over it, no options: version changed, settings.json untouched, Run kept;
   3. the older package over the newer: refused, the newer stays;
   4. removal: nothing of the program is left in the prefix's files or registry but settings.json;
   5. installed without the option: no Run value; an upgrade with AUTOSTART=0 removes it;
@@ -101,6 +104,8 @@ class Installer:
     def package(self, which):
         if which == "older":
             return os.path.join(self.args.release_dir, f"Tallowin-{self.args.version}.msi")
+        if which == "rebuilt":
+            return os.path.join(self.args.rebuilt_dir, f"Tallowin-{self.args.version}.msi")
         return os.path.join(self.args.newer_dir, f"Tallowin-{self.args.newer_version}.msi")
 
     def msiexec(self, *argv):
@@ -154,23 +159,30 @@ class Installer:
             os.remove(path)
         return text.lower()
 
-    def installed_version(self):
-        """DisplayVersion of the product's entry in Apps (either hive), or None."""
+    def entries(self):
+        """The product's entries in Apps (either hive), as {product code: DisplayVersion}."""
+        found = {}
         for root in UNINSTALL_KEYS:
             out = subprocess.run(["wine", "reg", "query", root, "/s"], env=self.d.env,
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL, timeout=60)
-            entry = None
-            for line in out.stdout.decode("utf-8", "replace").splitlines():
+            key, entry = None, {}
+            for line in out.stdout.decode("utf-8", "replace").splitlines() + ["HKEY_"]:
                 if line.startswith("HKEY_"):
-                    entry = {}
+                    if entry.get("DisplayName") == "Tallowin":
+                        found[key.rsplit("\\", 1)[-1].upper()] = entry.get("DisplayVersion")
+                    key, entry = line.strip(), {}
                     continue
                 parts = line.strip().split(None, 2)
-                if entry is not None and len(parts) == 3:
+                if key is not None and len(parts) == 3:
                     entry[parts[0]] = parts[2]
-                    if entry.get("DisplayName") == "Tallowin" and "DisplayVersion" in entry:
-                        return entry["DisplayVersion"]
-        return None
+        return found
+
+    def installed_version(self):
+        """DisplayVersion of the product's only entry in Apps, or None when there is none."""
+        entries = self.entries()
+        check(len(entries) <= 1, f"more than one entry in Apps: {entries}")
+        return next(iter(entries.values()), None)
 
     def run_value(self):
         return self.reg_value(RUN_KEY, "Tallowin")
@@ -189,6 +201,11 @@ class Installer:
         check(out.returncode == 0, "the shell could not read the installed shortcut")
         lines = out.stdout.decode("utf-8").replace("\r", "").split("\n")
         return tuple(lines[:3])
+
+
+def product_code(msi):
+    rows = [row for row in msi_table(msi, "Property") if row[0] == "ProductCode"]
+    return rows[0][1].upper()
 
 
 def msi_table(msi, table):
@@ -350,7 +367,24 @@ def run(args, work):
         with open(d.settings_file, "rb") as f:
             settings = f.read()
 
-        print("2. upgrade to the newer package, no options", flush=True)
+        print("2. the same version packaged again over it, then the newer package", flush=True)
+        rebuilt = inst.package("rebuilt")
+        check(product_code(rebuilt) != product_code(inst.package("older")),
+              "the rebuilt package has the same product code as the first")
+        inst.install("rebuilt")
+        entries = inst.entries()
+        check(entries == {product_code(rebuilt): args.version},
+              f"after the rebuilt package, Apps lists {entries}, expected only "
+              f"{product_code(rebuilt)} {args.version}")
+        # Its files, the same build stripped again, may differ from the first package's (the
+        # linker's time stamp): they must be the rebuilt package's own.
+        rebuilt_files = tree(os.path.join(args.rebuilt_dir, f"Tallowin-{args.version}"))
+        check(tree(inst.install_dir) == rebuilt_files,
+              "the rebuilt package's files did not replace the installed ones")
+        with open(d.settings_file, "rb") as f:
+            check(f.read() == settings, "the rebuilt package changed settings.json")
+        check(inst.run_value() == quoted, "the rebuilt package dropped start at sign-in")
+        check(os.path.isfile(inst.shortcut()), "the rebuilt package lost the shortcut")
         inst.install("newer")
         check(inst.installed_version() == args.newer_version,
               f"version after the upgrade {inst.installed_version()!r}")
@@ -422,7 +456,7 @@ def run(args, work):
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--release-dir", "--version", "--newer-dir", "--newer-version",
-                   "--file-version", "--read-shortcut"):
+                   "--rebuilt-dir", "--file-version", "--read-shortcut"):
         parser.add_argument(option, required=True)
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()

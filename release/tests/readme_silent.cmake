@@ -1,0 +1,31 @@
+# The README's silent deployment never lets Windows Installer restart the machine on its own:
+# every command line in its "For IT" section carries /qn and /norestart, and the section says what
+# exit code 3010 means.   cmake -DREADME=<file> -P readme_silent.cmake
+file(READ ${README} _readme)
+string(FIND "${_readme}" "### For IT: silent deployment" _start)
+if(_start EQUAL -1)
+  message(FATAL_ERROR "README.md has no section \"For IT: silent deployment\"")
+endif()
+string(SUBSTRING "${_readme}" ${_start} -1 _section)
+string(FIND "${_section}" "\n## " _end)
+if(NOT _end EQUAL -1)
+  string(SUBSTRING "${_section}" 0 ${_end} _section)
+endif()
+
+string(REGEX MATCHALL "\nmsiexec [^\n]*" _commands "${_section}")
+list(LENGTH _commands _count)
+if(_count LESS 3)
+  message(FATAL_ERROR "the section shows ${_count} msiexec command lines, expected install, "
+                      "upgrade and removal")
+endif()
+foreach(_command IN LISTS _commands)
+  string(STRIP "${_command}" _command)
+  foreach(_option /qn /norestart)
+    if(NOT _command MATCHES " ${_option}( |$)")
+      message(FATAL_ERROR "README.md: \"${_command}\" lacks ${_option}")
+    endif()
+  endforeach()
+endforeach()
+if(NOT _section MATCHES "3010[^\n]*restart")
+  message(FATAL_ERROR "README.md's silent deployment does not say what exit code 3010 means")
+endif()
