@@ -78,6 +78,6 @@ list(APPEND _ui_queries
 list(APPEND _ui_queries
   # The previous version's Run value is known by then (AppSearch comes first).
   "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('CheckAutoStartAsBefore', 51, 'AUTOSTART', '1')"
-  "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('CheckAutoStartAsBefore', 'NOT AUTOSTART AND TALLOWIN_RAN_AT_SIGN_IN', 1210)"
+  "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('CheckAutoStartAsBefore', 'NOT AUTOSTART AND ((NOT ALLUSERS AND TALLOWIN_RAN_AT_SIGN_IN) OR (ALLUSERS = 1 AND TALLOWIN_RAN_AT_SIGN_IN_FOR_ALL))', 1210)"
   # Only a first installation asks; an installed version's maintenance shows nothing.
   "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('InstallDlg', 'NOT Installed', 1250)")

@@ -1,5 +1,5 @@
 # Makes the release of a built Windows tree: the installed folder (stripped), a zip of it and the
-# per-user Windows Installer package.
+# Windows Installer package (per user by default, per machine with ALLUSERS=1).
 #
 #   cmake -DBUILD_DIR=<windows build> -DVERSION=<x.y.z> -DFILE_VERSION=<x.y.z.b> -DOUT_DIR=<folder>
 #         -P package.cmake
@@ -10,7 +10,7 @@
 # OUT_DIR/Tallowin-<VERSION>.msi. The package is written by wixl from tallowin.wxs; what wixl
 # cannot express is added to its tables afterwards with msibuild: the Japanese code page and
 # texts, the shortcut's name and identity properties, the start-at-sign-in condition, the
-# removal of the registry keys as a whole, the binaries' versions, the upgrade of the same
+# per-machine folder, the removal of the registry keys as a whole, the binaries' versions, the upgrade of the same
 # version, and the installer's window (installer_ui.cmake).
 #
 # Given a code-signing certificate in the environment (TALLOWIN_SIGN_CERT, TALLOWIN_SIGN_PASSWORD,
@@ -88,7 +88,11 @@ set(_clsid "{52F4A9D1-2568-4566-842A-CFBA74D25395}")
 set(_upgrade_code "{7C3E5B0A-94D2-4F61-A8E3-2B6F1D0C9A47}")  # as in tallowin.wxs
 # msidbUpgradeAttributesMigrateFeatures (1) | msidbUpgradeAttributesVersionMaxInclusive (0x200)
 set(_migrate_features_up_to_inclusive 513)
+# msidbCustomActionTypeTextData | msidbCustomActionTypeProperty: a formatted text into a property.
+set(_set_property 51)
 set(_queries
+    # HKMU, written by wixl as 4, is -1 to Windows Installer: HKCU per user, HKLM per machine.
+    "UPDATE `Registry` SET `Root` = -1 WHERE `Root` = 4"
     # The shortcut's file is "<name>.lnk"; the short name serves file systems without long names.
     "UPDATE `Shortcut` SET `Name` = 'TALLOWIN|${_shortcut_name}' WHERE `Shortcut` = 'StartMenuShortcut'"
     # The identity Windows files the program's toasts under, and the class that takes their
@@ -96,14 +100,34 @@ set(_queries
     "CREATE TABLE `MsiShortcutProperty` (`MsiShortcutProperty` CHAR(72) NOT NULL, `Shortcut_` CHAR(72) NOT NULL, `PropertyKey` CHAR(255) NOT NULL, `PropVariantValue` CHAR(255) NOT NULL PRIMARY KEY `MsiShortcutProperty`)"
     "INSERT INTO `MsiShortcutProperty` (`MsiShortcutProperty`, `Shortcut_`, `PropertyKey`, `PropVariantValue`) VALUES ('AppUserModelId', 'StartMenuShortcut', 'System.AppUserModel.ID', 'Tallowin.Tallowin')"
     "INSERT INTO `MsiShortcutProperty` (`MsiShortcutProperty`, `Shortcut_`, `PropertyKey`, `PropVariantValue`) VALUES ('ToastActivatorClsid', 'StartMenuShortcut', 'System.AppUserModel.ToastActivatorCLSID', '${_clsid}')"
-    # Start at sign-in: on with AUTOSTART=1; without AUTOSTART as the installed version had it.
-    "UPDATE `Component` SET `Condition` = 'AUTOSTART = \"1\" OR (NOT AUTOSTART AND TALLOWIN_RAN_AT_SIGN_IN)' WHERE `Component` = 'StartAtSignIn'"
+    # Start at sign-in: on with AUTOSTART=1; without AUTOSTART as the installed version of the
+    # same scope had it (its Run value under HKCU per user, under HKLM per machine).
+    "UPDATE `Component` SET `Condition` = 'AUTOSTART = \"1\" OR (NOT AUTOSTART AND ((NOT ALLUSERS AND TALLOWIN_RAN_AT_SIGN_IN) OR (ALLUSERS = 1 AND TALLOWIN_RAN_AT_SIGN_IN_FOR_ALL)))' WHERE `Component` = 'StartAtSignIn'"
+    # Per machine (ALLUSERS=1) the program goes to Program Files: INSTALLDIR is set before the
+    # folders are resolved, the folders below it follow. Per user it stays in %LOCALAPPDATA%.
+    "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('InstallForAllUsers', ${_set_property}, 'INSTALLDIR', '[ProgramFiles64Folder]Tallowin\\')"
+    "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('InstallForAllUsers', 'ALLUSERS = 1', 950)"
+    "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('InstallForAllUsers', 'ALLUSERS = 1', 950)"
+    # The product installed per machine stays so in its maintenance (its removal, also by an
+    # upgrade) without ALLUSERS=1 on the command line. Windows Installer knows the scope from
+    # the product's registration; an installer that only reads ALLUSERS (Wine's) learns it here.
+    "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('StayForAllUsers', ${_set_property}, 'ALLUSERS', '1')"
+    # The all-users Start menu per machine. Windows Installer moves ProgramMenuFolder there by
+    # itself; where it is still the user's own (Wine's installer), it is set here.
+    "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('AllUsersStartMenu', ${_set_property}, 'ProgramMenuFolder', '[CommonAppDataFolder]Microsoft\\Windows\\Start Menu\\Programs\\')")
+foreach(_sequence InstallExecuteSequence InstallUISequence)
+  list(APPEND _queries
+       "INSERT INTO `${_sequence}` (`Action`, `Condition`, `Sequence`) VALUES ('StayForAllUsers', 'Installed AND TALLOWIN_INSTALLED_FOR_ALL = ProductCode', 60)"
+       "INSERT INTO `${_sequence}` (`Action`, `Condition`, `Sequence`) VALUES ('AllUsersStartMenu', 'ALLUSERS = 1 AND NOT (ProgramMenuFolder >< CommonAppDataFolder)', 960)")
+endforeach()
+list(APPEND _queries
+    "UPDATE `Component` SET `Condition` = 'NOT ALLUSERS' WHERE `Component` = 'PerUserProgramsFolder'"
     # Removal takes the activator's whole class key (the program writes into it too) and the
-    # installer's own key.
-    "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('RemoveActivatorClass', 1, 'Software\\Classes\\CLSID\\${_clsid}', '-', 'ToastActivator')"
-    "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('RemoveInstallerKey', 1, 'Software\\Tallowin', '-', 'StartMenuShortcut')"
+    # installer's own key, under HKCU per user and HKLM per machine (root -1).
+    "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('RemoveActivatorClass', -1, 'Software\\Classes\\CLSID\\${_clsid}', '-', 'ToastActivator')"
+    "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('RemoveInstallerKey', -1, 'Software\\Tallowin', '-', 'StartMenuShortcut')"
     # The folders the package made go on removal once empty (the installer's own below them).
-    "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveProgramsDir', 'Program', 'ProgramsDir', 2)"
+    "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveProgramsDir', 'PerUserProgramsFolder', 'ProgramsDir', 2)"
     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsRunnerDir', 'TrayIcon', 'AssetsRunnerDir', 2)"
     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsWindowsDir', 'TrayIcon', 'AssetsWindowsDir', 2)"
     "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('RemoveAssetsDir', 'TrayIcon', 'AssetsDir', 2)"

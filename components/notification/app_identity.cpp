@@ -84,6 +84,17 @@ bool WorksForAnotherCopy(const std::wstring& program, const std::wstring& exe) {
   return !SameText(program, exe) && IsFile(program) && IsTallowinProgram(program);
 }
 
+// The command a LocalServer32 key under `root` holds, or nothing when there is none.
+std::optional<std::wstring> ServerCommand(HKEY root, const std::wstring& key_path) {
+  std::array<wchar_t, 1024> command{};
+  DWORD size = static_cast<DWORD>(command.size() * sizeof(wchar_t));
+  if (::RegGetValueW(root, key_path.c_str(), nullptr, RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr,
+                     command.data(), &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::wstring(command.data());
+}
+
 }  // namespace
 
 bool IsTallowinProgram(const std::wstring& path) {
@@ -156,6 +167,32 @@ std::optional<std::wstring> StartMenuShortcutPath(std::wstring_view name) {
   path += name;
   path += L".lnk";
   return path;
+}
+
+std::optional<std::wstring> AllUsersShortcutPath(std::wstring_view name) {
+  if (!IsShortcutName(name)) {
+    return std::nullopt;
+  }
+  PWSTR folder = nullptr;
+  if (FAILED(::SHGetKnownFolderPath(FOLDERID_CommonPrograms, 0, nullptr, &folder))) {
+    ::CoTaskMemFree(folder);
+    return std::nullopt;
+  }
+  std::wstring path = folder;
+  ::CoTaskMemFree(folder);
+  path += L'\\';
+  path += name;
+  path += L".lnk";
+  return path;
+}
+
+bool AllUsersShortcutWorks(std::wstring_view name, const std::wstring& exe) {
+  const auto path = AllUsersShortcutPath(name);
+  if (!path || !IsFile(*path)) {
+    return false;
+  }
+  const auto facts = ReadShortcut(*path);
+  return facts && (SameText(facts->target, exe) || WorksForAnotherCopy(facts->target, exe));
 }
 
 std::optional<ShortcutFacts> ReadShortcut(const std::wstring& path) {
@@ -234,6 +271,16 @@ bool RegisterActivatorServer(const std::wstring& exe) {
       L"Software\\Classes\\CLSID\\" + ClsidText(kToastActivatorClsid) + L"\\LocalServer32";
   // Quoted: the path may hold spaces.
   const std::wstring command = L"\"" + exe + L"\"";
+  // A per-machine installation registers the class for all users. While it works, this user
+  // gets no copy of their own: a key under HKCU would hide it (the user's classes come first)
+  // and would outlive the installation's removal.
+  if (!ServerCommand(HKEY_CURRENT_USER, key_path)) {
+    if (const auto machine = ServerCommand(HKEY_LOCAL_MACHINE, key_path);
+        machine && (SameText(ProgramOfCommand(*machine), exe) ||
+                    WorksForAnotherCopy(ProgramOfCommand(*machine), exe))) {
+      return true;
+    }
+  }
   HKEY key = nullptr;
   if (::RegCreateKeyExW(HKEY_CURRENT_USER, key_path.c_str(), 0, nullptr, 0,
                         KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {

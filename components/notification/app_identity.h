@@ -28,6 +28,14 @@ bool IsShortcutName(std::wstring_view name);
 // known or the name cannot name a file.
 std::optional<std::wstring> StartMenuShortcutPath(std::wstring_view name);
 
+// `name`.lnk in the all-users Start menu programs folder (where a per-machine installation puts
+// it); nothing when that folder is not known or the name cannot name a file.
+std::optional<std::wstring> AllUsersShortcutPath(std::wstring_view name);
+
+// Whether the all-users Start menu holds the shortcut `name`.lnk, starting `exe` or another copy
+// of the program that is still there: then no user needs one of their own.
+bool AllUsersShortcutWorks(std::wstring_view name, const std::wstring& exe);
+
 // What a shortcut says, read back through the shell.
 struct ShortcutFacts {
   std::wstring target;
@@ -47,7 +55,9 @@ bool IsTallowinProgram(const std::wstring& path);
 bool EnsureShortcut(const std::wstring& path, const std::wstring& exe);
 
 // Registers the activator class for the current user as a local server started from `exe`,
-// unless it already is, or is registered for another copy of the program that is still there.
+// unless it already is, or is registered for another copy of the program that is still there,
+// or the user has no registration of their own and the one for all users (a per-machine
+// installation's) starts `exe` or another copy that is still there.
 // False when the registry refused.
 bool RegisterActivatorServer(const std::wstring& exe);
 

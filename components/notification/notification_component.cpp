@@ -74,12 +74,19 @@ bool NotificationComponent::SetUpToasts(const std::string& app_name,
   // A program without a package shows toasts only through a Start-menu shortcut that carries its
   // identity, named as the toasts' sender; Windows looks for it when the notifier is made, so it
   // is made (or repaired, for "requireCreate") first. Otherwise one must already be right.
+  // A per-machine installation's shortcut in the all-users Start menu serves every user: no
+  // user gets a second one (it would show twice and outlive the installation's removal).
   const auto prepare_identity = [&] {
-    const bool shortcut_right =
-        shortcut_policy == "requireCreate" ? EnsureShortcut(*shortcut, exe) : [&] {
-          const auto facts = ReadShortcut(*shortcut);
-          return facts && facts->app_id == kAppUserModelId;
-        }();
+    const bool shortcut_right = [&] {
+      if (AllUsersShortcutWorks(WideFromUtf8(app_name), exe)) {
+        return true;
+      }
+      if (shortcut_policy == "requireCreate") {
+        return EnsureShortcut(*shortcut, exe);
+      }
+      const auto facts = ReadShortcut(*shortcut);
+      return facts && facts->app_id == kAppUserModelId;
+    }();
     return shortcut_right && RegisterActivatorServer(exe);
   };
   const std::weak_ptr<ToastClicks> clicks = clicks_;

@@ -657,6 +657,64 @@ TEST_F(ToastNotificationTest, SetUpLeavesAnotherCopysWorkingRegistrationAndRepai
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(ToastNotificationTest, SetUpLeavesAWorkingRegistrationForAllUsersAlone) {
+  // A per-machine installation's shortcut (all-users Start menu) and class (HKLM), naming this
+  // copy, another copy that is there, or one that is gone.
+  const auto folder = std::filesystem::temp_directory_path() / "All Users Copy";
+  std::filesystem::create_directories(folder);
+  const std::wstring other = (folder / "tallowin.exe").wstring();
+  std::filesystem::copy_file(
+      std::filesystem::path(ExecutablePath()).parent_path() / "tallowin_lookalike.exe", other,
+      std::filesystem::copy_options::overwrite_existing);
+  const std::wstring gone = (folder / "gone" / "tallowin.exe").wstring();
+  const std::wstring exe = ExecutablePath();
+  const std::wstring all_users_shortcut = AllUsersShortcutPath(kAppNameWide).value_or(L"");
+  ASSERT_FALSE(all_users_shortcut.empty());
+  const std::wstring server_key = ActivatorKey() + L"\\LocalServer32";
+
+  const struct {
+    const char* what;
+    std::wstring for_all_users;
+    std::wstring users_own;  // empty: the user gets no shortcut and no class of their own
+  } cases[] = {
+      {"this copy", exe, L""},
+      {"another copy that is there", other, L""},
+      {"a copy that is gone", gone, exe},
+  };
+  for (const auto& registration : cases) {
+    SCOPED_TRACE(registration.what);
+    engine_.End();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, ActivatorKey().c_str());
+    std::filesystem::remove(ShortcutPath());
+    WriteShortcut(all_users_shortcut, registration.for_all_users);
+    const std::wstring command = L"\"" + registration.for_all_users + L"\"";
+    ASSERT_EQ(
+        ERROR_SUCCESS,
+        ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, server_key.c_str(), nullptr, REG_SZ, command.c_str(),
+                          static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))));
+    FakeEngineSession run;
+    const RegistrarHandle notification =
+        run.Register(TALLOWIN_NOTIFICATION_COMPONENT_NAME, &::RegisterNotificationComponent);
+
+    ASSERT_EQ(Reply::Success(true), run.Request(notification, "setup", SetupRequest()));
+
+    if (registration.users_own.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(ShortcutPath()));
+      HKEY key = nullptr;
+      EXPECT_NE(ERROR_SUCCESS,
+                ::RegOpenKeyExW(HKEY_CURRENT_USER, ActivatorKey().c_str(), 0, KEY_READ, &key));
+    } else {
+      EXPECT_EQ(registration.users_own,
+                ReadShortcut(ShortcutPath()).value_or(ShortcutFacts{}).target);
+      EXPECT_EQ(L"\"" + registration.users_own + L"\"", ActivatorServer());
+    }
+    run.End();
+  }
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, ActivatorKey().c_str());
+  std::filesystem::remove(all_users_shortcut);
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(ToastNotificationTest, WithoutTheRuntimeClassesNotificationsAreBalloons) {
   UnregisterRuntimeClasses();
   ASSERT_EQ(Reply::Success(true), engine_.Request(notification_, "setup", SetupRequest()));

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The release under Wine: the per-user installer installed, upgraded and removed silently in a
-fresh prefix, and the zip compared with what the installer installs.
+"""The release under Wine: the installer installed, upgraded and removed silently in a fresh prefix,
+per user and per machine, and the zip compared with what the installer installs.
 
     installer_test.py --release-dir DIR --version X.Y.Z --newer-dir DIR --newer-version X.Y.Z
                       --rebuilt-dir DIR --file-version X.Y.Z.B --read-shortcut read_shortcut.exe
@@ -17,7 +17,13 @@ One run, in order (each step builds on the one before):
   4. removal: nothing of the program is left in the prefix's files or registry but settings.json;
   5. installed without the option: no Run value; an upgrade with AUTOSTART=0 removes it;
   6. the installer's window: cancelled, nothing installed; its checkbox ticked, the Run value;
-     an upgrade through it keeps the option (the checkbox starts ticked).
+     an upgrade through it keeps the option (the checkbox starts ticked);
+  7. per machine with ALLUSERS=1 and AUTOSTART=1 (Wine runs every program as an administrator):
+     files in Program Files, the all-users shortcut, the Run value and the activator class under
+     HKLM, nothing per user; the installed program starts (and from the HKLM Run value) and
+     leaves the per-machine registration alone (no class or shortcut of the user's own); an
+     upgrade keeps start at sign-in; removal leaves nothing but the user's settings.json, as it
+     was.
 Wine's shell keeps no property store in a shortcut, so the shortcut's AppUserModelID and
 activator class are read from the package's table, not from the installed shortcut; Wine's
 Windows Installer has no Restart Manager, so a running copy is ended with the session's end
@@ -45,6 +51,8 @@ APP_ID = "Tallowin.Tallowin"
 ACTIVATOR = "{52F4A9D1-2568-4566-842A-CFBA74D25395}"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 CLASS_KEY = "HKCU\\Software\\Classes\\CLSID\\" + ACTIVATOR
+MACHINE_RUN_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
+MACHINE_CLASS_KEY = "HKLM\\Software\\Classes\\CLSID\\" + ACTIVATOR
 UNINSTALL_KEYS = [r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall",
                   r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"]
 # The exit codes of msiexec that matter here, as a Linux process sees them (the low byte).
@@ -159,10 +167,10 @@ class Installer:
             os.remove(path)
         return text.lower()
 
-    def entries(self):
+    def entries(self, roots=UNINSTALL_KEYS):
         """The product's entries in Apps (either hive), as {product code: DisplayVersion}."""
         found = {}
-        for root in UNINSTALL_KEYS:
+        for root in roots:
             out = subprocess.run(["wine", "reg", "query", root, "/s"], env=self.d.env,
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL, timeout=60)
@@ -190,11 +198,11 @@ class Installer:
     def shortcut(self):
         return os.path.join(self.start_menu, SHORTCUT_NAME)
 
-    def read_shortcut(self):
+    def read_shortcut(self, path=None):
         """(target, AppUserModelID, activator) as the program reads its shortcut."""
         # A copy under a plain name: the tool's argument then needs no code page.
         copy = os.path.join(self.work, "shortcut.lnk")
-        shutil.copyfile(self.shortcut(), copy)
+        shutil.copyfile(path or self.shortcut(), copy)
         out = subprocess.run(["wine", self.args.read_shortcut, windows_path(copy)],
                              env=self.d.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL, timeout=60)
@@ -278,12 +286,12 @@ def end_session(desktop):
                    stderr=subprocess.DEVNULL, timeout=120)
 
 
-def start_and_end_politely(inst):
-    """The installed tallowin.exe runs when started as the shortcut starts it (its first pass
+def start_and_end_politely(inst, exe=None):
+    """The installed tallowin.exe (exe, or the per-user one) runs when started as the shortcut starts it (its first pass
     writes the settings) and at sign-in through the Run value, and ends with 0 when the session
     ends."""
     d = inst.d
-    program = Program(d, inst.exe, os.path.join(inst.work, "tallowin.log"))
+    program = Program(d, exe or inst.exe, os.path.join(inst.work, "tallowin.log"))
     try:
         wait_for("the installed program's main window", lambda: ui.main_window_shown(d), 60)
         wait_for("the first pass to write settings.json",
@@ -331,6 +339,76 @@ def through_the_window(inst, which, keys):
         if process.poll() is None:
             process.kill()
             process.wait(30)
+
+
+def per_machine(inst, installed):
+    """Step 7: the package per machine, after the per-user one has gone."""
+    d, args = inst.d, inst.args
+    machine_dir = os.path.join(d.drive_c(), "Program Files", "Tallowin")
+    machine_exe = "C:\\Program Files\\Tallowin\\tallowin.exe"
+    quoted = f'"{machine_exe}"'
+    machine_shortcut = os.path.join(d.drive_c(), "ProgramData", "Microsoft", "Windows",
+                                    "Start Menu", "Programs", SHORTCUT_NAME)
+    with open(d.settings_file, "rb") as f:
+        settings = f.read()
+    registry_before = inst.registry_text()
+    files_before = paths(d.drive_c())
+
+    inst.install("older", "ALLUSERS=1", "AUTOSTART=1")
+    check(sorted(tree(machine_dir)) == sorted(installed),
+          f"Program Files holds {sorted(tree(machine_dir))}, expected {sorted(installed)}")
+    check(not os.path.exists(inst.install_dir), f"per machine, {inst.install_dir} was made")
+    check(os.path.isfile(machine_shortcut), f"no {SHORTCUT_NAME} in the all-users Start menu")
+    check(not os.path.exists(inst.shortcut()), "per machine, the user got a shortcut")
+    target, _, _ = inst.read_shortcut(machine_shortcut)
+    check(target.lower() == machine_exe.lower(), f"the all-users shortcut starts {target!r}")
+    run_value = inst.reg_value(MACHINE_RUN_KEY, "Tallowin")
+    check(run_value == quoted, f"HKLM Run value {run_value!r}, expected {quoted!r}")
+    check(inst.run_value() is None, "per machine, an HKCU Run value")
+    server = inst.reg_value(MACHINE_CLASS_KEY + r"\LocalServer32")
+    check(server == quoted, f"HKLM activator server {server!r}, expected {quoted!r}")
+    check(not inst.key_exists(CLASS_KEY), "per machine, the class was registered under HKCU")
+    check(not inst.key_exists(r"HKCU\Software\Tallowin"), "per machine, a key under HKCU")
+    machine_entries = inst.entries([UNINSTALL_KEYS[1]])
+    check(list(machine_entries.values()) == [args.version] and inst.installed_version(),
+          f"per machine, Apps lists {inst.entries()} (HKLM: {machine_entries})")
+
+    # The program started from the per-machine installation, and at sign-in from HKLM's Run.
+    start_and_end_politely(inst, machine_exe)
+    check(not inst.key_exists(CLASS_KEY),
+          "the program registered the class for the user over the per-machine registration")
+    check(not os.path.exists(inst.shortcut()),
+          "the program made a shortcut of the user's own beside the all-users one")
+    with open(d.settings_file, "rb") as f:
+        settings = f.read()
+
+    inst.install("newer", "ALLUSERS=1")
+    check(inst.installed_version() == args.newer_version,
+          f"per machine, version after the upgrade {inst.installed_version()!r}")
+    check(sorted(tree(machine_dir)) == sorted(installed), "the upgrade changed the files")
+    check(inst.reg_value(MACHINE_RUN_KEY, "Tallowin") == quoted,
+          "the per-machine upgrade dropped start at sign-in")
+    with open(d.settings_file, "rb") as f:
+        check(f.read() == settings, "the per-machine upgrade changed settings.json")
+
+    inst.remove("newer")
+    check(not os.path.exists(machine_dir), f"{machine_dir} is still there")
+    check(not os.path.exists(machine_shortcut), "the all-users shortcut is still there")
+    check(inst.reg_value(MACHINE_RUN_KEY, "Tallowin") is None, "the HKLM Run value is still there")
+    check(not inst.key_exists(MACHINE_CLASS_KEY), "the class is still registered under HKLM")
+    check(not inst.key_exists(r"HKLM\Software\Tallowin"), "the installer's HKLM key is still there")
+    check(inst.installed_version() is None, "the product is still listed")
+    with open(d.settings_file, "rb") as f:
+        check(f.read() == settings, "the per-machine removal changed settings.json")
+    settings_dir = os.path.relpath(d.settings_dir, d.drive_c()).replace(os.sep, "/") + "/"
+    noise = ("windows/temp/", f"users/{inst.user}/AppData/Local/Temp/", "windows/Installer/")
+    left = {p for p in paths(d.drive_c()) - files_before
+            if not p.startswith(settings_dir) and not p.startswith(noise)}
+    check(not left, f"files left behind: {sorted(left)}")
+    registry_after = inst.registry_text()
+    for trace in ("tallowin", ACTIVATOR.lower().strip("{}")):
+        check(registry_before.count(trace) == registry_after.count(trace),
+              f"the registry still mentions {trace!r}")
 
 
 def run(args, work):
@@ -404,8 +482,9 @@ def run(args, work):
         # %LOCALAPPDATA%\Programs is every per-user program's; Wine's installer leaves it even
         # when empty (Windows removes it then), never with anything in it.
         programs = os.path.dirname(inst.install_dir)
-        check(programs_before or not os.path.isdir(programs) or not os.listdir(programs),
-              f"left in the Programs folder: {os.listdir(programs)}")
+        left_in_programs = os.listdir(programs) if os.path.isdir(programs) else []
+        check(programs_before or not left_in_programs,
+              f"left in the Programs folder: {left_in_programs}")
         check(not os.path.exists(inst.shortcut()), "the shortcut is still there")
         check(inst.run_value() is None, "the Run value is still there")
         check(not inst.key_exists(CLASS_KEY), "the activator class is still registered")
@@ -449,6 +528,12 @@ def run(args, work):
         check(code == SUCCESS, f"upgrading through the window ended with {code}")
         check(inst.installed_version() == args.newer_version, "the window upgraded nothing")
         check(inst.run_value() == quoted, "the upgrade through the window dropped the Run value")
+
+        print("7. per machine: install with ALLUSERS=1 AUTOSTART=1, start, upgrade, removal",
+              flush=True)
+        inst.remove("newer")
+        check(inst.installed_version() is None, "the per-user product is still listed")
+        per_machine(inst, installed)
     finally:
         d.stop()
 

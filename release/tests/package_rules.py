@@ -10,8 +10,11 @@ Checks, each on the package's own rows:
   ICE43  a non-advertised shortcut's component has an HKCU registry value as key path;
   ICE64  every folder the package makes under the user's profile is removed again (listed in
          RemoveFile);
-  ICE91  no file or shortcut goes into a per-user-only folder (one that does not follow ALLUSERS),
-         unless the package can only be installed per user;
+  ICE91  a per-machine installation (ALLUSERS=1) puts no file or shortcut into a per-user-only
+         folder (one that does not follow ALLUSERS), with the folders the package itself moves
+         for it (a directory set by a custom action conditioned on ALLUSERS before the folders
+         are resolved); skipped only for a package that refuses ALLUSERS (a launch condition
+         NOT ALLUSERS), since any other can be given ALLUSERS=1 on the command line;
   64-bit every component of an x64 package has msidbComponentAttributes64bit, so its registry
          values land in the 64-bit view the program itself reads;
   versions every binary's File row records the version in the binary's version information;
@@ -23,6 +26,7 @@ Prints every finding; exits with 1 when there is one.
 
 import argparse
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -32,6 +36,9 @@ COMPONENT_REGISTRY_KEY_PATH = 0x4
 UPGRADE_ONLY_DETECT = 0x2
 UPGRADE_MIN_INCLUSIVE = 0x100
 UPGRADE_MAX_INCLUSIVE = 0x200
+CUSTOM_ACTION_SET_PROPERTY = 51  # the low six bits of a custom action's type
+# How a condition that holds for a per-machine installation is written.
+PER_MACHINE_CONDITIONS = {"ALLUSERS", "ALLUSERS=1", 'ALLUSERS="1"'}
 HKCU_ROOTS = ("1", "-1")  # -1 is HKCU in a per-user installation
 # Folders inside the user's profile (those marked * do not follow ALLUSERS: ICE91's list).
 PER_USER_ONLY = {"AppDataFolder", "FavoritesFolder", "NetHoodFolder", "PersonalFolder",
@@ -83,11 +90,34 @@ class Package:
         self.upgrade = table(msi, "Upgrade")
         self.features = {r["Feature"] for r in table(msi, "Feature")}
         self.properties = {r["Property"]: r["Value"] for r in table(msi, "Property")}
+        self.launch_conditions = [r["Condition"] for r in table(msi, "LaunchCondition")]
+        self.per_machine_moves = self.moved_for_all_users()
 
-    def standard_folder(self, directory):
-        """The system folder a directory lies in (itself when it is one), or None."""
+    def moved_for_all_users(self):
+        """{directory: the folder property its per-machine place starts with}: the directories a
+        per-machine installation sets before CostFinalize resolves the folders."""
+        sequence = {r["Action"]: r for r in table(self.msi, "InstallExecuteSequence")}
+        finalize = int(sequence.get("CostFinalize", {}).get("Sequence", "0") or 0)
+        moved = {}
+        for action in table(self.msi, "CustomAction"):
+            step = sequence.get(action["Action"])
+            if (int(action["Type"]) & 0x3F != CUSTOM_ACTION_SET_PROPERTY
+                    or action["Source"] not in self.directories or step is None
+                    or int(step["Sequence"]) >= finalize
+                    or re.sub(r"\s", "", step["Condition"]) not in PER_MACHINE_CONDITIONS):
+                continue
+            start = re.match(r"\[(\w+)\]", action["Target"])
+            moved[action["Source"]] = start.group(1) if start else None
+        return moved
+
+    def standard_folder(self, directory, per_machine=False):
+        """The system folder a directory lies in (itself when it is one), or None; per_machine:
+        with the package's own moves for a per-machine installation."""
         seen = set()
         while directory and directory not in seen:
+            if per_machine and directory in self.per_machine_moves:
+                folder = self.per_machine_moves[directory]
+                return folder if folder in PROFILE else None
             if directory in PROFILE:
                 return directory
             seen.add(directory)
@@ -112,9 +142,10 @@ class Package:
         return None
 
     def per_user_only(self):
-        """True when the package can only be installed per user (it sets neither ALLUSERS nor
-        MSIINSTALLPERUSER, so nothing offers a per-machine installation)."""
-        return "ALLUSERS" not in self.properties and "MSIINSTALLPERUSER" not in self.properties
+        """True when the package refuses a per-machine installation (a launch condition NOT
+        ALLUSERS). Any other package is installed per machine when given ALLUSERS=1."""
+        return any(re.sub(r"\s+", " ", c.strip()) == "NOT ALLUSERS"
+                   for c in self.launch_conditions)
 
 
 def ice38(p):
@@ -146,12 +177,12 @@ def ice64(p):
 
 def ice91(p):
     if p.per_user_only():
-        return  # the warnings are harmless for a package that is never installed per machine
+        return  # never installed per machine
     placed = [("file", f["File"], p.components[f["Component_"]]["Directory_"]) for f in p.files]
     placed += [("shortcut", s["Shortcut"], s["Directory_"]) for s in p.shortcuts]
     placed += [("ini file", i["IniFile"], i["DirProperty"]) for i in p.ini_files]
     for kind, name, directory in placed:
-        folder = p.standard_folder(directory)
+        folder = p.standard_folder(directory, per_machine=True)
         if folder in PER_USER_ONLY:
             yield (f"ICE91: {kind} {name} goes into {folder}, which does not follow ALLUSERS: "
                    f"a per-machine installation leaves other users without it")

@@ -33,8 +33,16 @@ CASES = [
     ("a folder in the profile that is never removed",
      ["DELETE FROM `RemoveFile` WHERE `FileKey` = 'RemoveAssetsWindowsDir'"],
      ["ICE64: folder AssetsWindowsDir is in the user profile"]),
-    ("files in LocalAppData in a package offered per machine",
-     ["INSERT INTO `Property` (`Property`, `Value`) VALUES ('ALLUSERS', '2')"],
+    ("files left in LocalAppData by a per-machine installation",
+     ["DELETE FROM `InstallExecuteSequence` WHERE `Action` = 'InstallForAllUsers'"],
+     ["ICE91: file TallowinExe goes into LocalAppDataFolder", "ICE91: file "]),
+    ("a per-machine installation moved into LocalAppData",
+     ["UPDATE `CustomAction` SET `Target` = '[LocalAppDataFolder]Tallowin\\' "
+      "WHERE `Action` = 'InstallForAllUsers'"],
+     ["ICE91: file TallowinExe goes into LocalAppDataFolder", "ICE91: file "]),
+    ("the per-machine move made after the folders are resolved",
+     ["UPDATE `InstallExecuteSequence` SET `Sequence` = 1100 "
+      "WHERE `Action` = 'InstallForAllUsers'"],
      ["ICE91: file TallowinExe goes into LocalAppDataFolder", "ICE91: file "]),
     ("a 32-bit component",
      ["UPDATE `Component` SET `Attributes` = 4 WHERE `Component` = 'ToastActivator'"],

@@ -1,6 +1,6 @@
 # The README's silent deployment never lets Windows Installer restart the machine on its own:
 # every command line in its "For IT" section carries /qn and /norestart, and the section says what
-# exit code 3010 means.   cmake -DREADME=<file> -P readme_silent.cmake
+# exit code 3010 means. It shows both scopes: per user (the default) and per machine (ALLUSERS=1).   cmake -DREADME=<file> -P readme_silent.cmake
 file(READ ${README} _readme)
 string(FIND "${_readme}" "### For IT: silent deployment" _start)
 if(_start EQUAL -1)
@@ -26,6 +26,22 @@ foreach(_command IN LISTS _commands)
     endif()
   endforeach()
 endforeach()
+# Both scopes: a per-user install (the default) and a per-machine one.
+set(_per_user FALSE)
+set(_per_machine FALSE)
+foreach(_command IN LISTS _commands)
+  if(_command MATCHES "msiexec /i ")
+    if(_command MATCHES " ALLUSERS=1( |$)")
+      set(_per_machine TRUE)
+    elseif(NOT _command MATCHES "ALLUSERS")
+      set(_per_user TRUE)
+    endif()
+  endif()
+endforeach()
+if(NOT _per_user OR NOT _per_machine)
+  message(FATAL_ERROR "README.md's silent deployment needs an install per user (no ALLUSERS) and "
+                      "one per machine (ALLUSERS=1)")
+endif()
 if(NOT _section MATCHES "3010[^\n]*restart")
   message(FATAL_ERROR "README.md's silent deployment does not say what exit code 3010 means")
 endif()
