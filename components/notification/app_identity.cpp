@@ -152,12 +152,16 @@ bool IsShortcutName(std::wstring_view name) {
   return !forbidden && !IsDeviceName(name);
 }
 
-std::optional<std::wstring> StartMenuShortcutPath(std::wstring_view name) {
+namespace {
+
+// The shortcut named `name` in a known Start-menu folder.
+std::optional<std::wstring> ShortcutPathIn(REFKNOWNFOLDERID folderId, DWORD flags,
+                                           std::wstring_view name) {
   if (!IsShortcutName(name)) {
     return std::nullopt;
   }
   PWSTR folder = nullptr;
-  if (FAILED(::SHGetKnownFolderPath(FOLDERID_Programs, KF_FLAG_CREATE, nullptr, &folder))) {
+  if (FAILED(::SHGetKnownFolderPath(folderId, flags, nullptr, &folder))) {
     ::CoTaskMemFree(folder);
     return std::nullopt;
   }
@@ -169,21 +173,14 @@ std::optional<std::wstring> StartMenuShortcutPath(std::wstring_view name) {
   return path;
 }
 
+}  // namespace
+
+std::optional<std::wstring> StartMenuShortcutPath(std::wstring_view name) {
+  return ShortcutPathIn(FOLDERID_Programs, KF_FLAG_CREATE, name);
+}
+
 std::optional<std::wstring> AllUsersShortcutPath(std::wstring_view name) {
-  if (!IsShortcutName(name)) {
-    return std::nullopt;
-  }
-  PWSTR folder = nullptr;
-  if (FAILED(::SHGetKnownFolderPath(FOLDERID_CommonPrograms, 0, nullptr, &folder))) {
-    ::CoTaskMemFree(folder);
-    return std::nullopt;
-  }
-  std::wstring path = folder;
-  ::CoTaskMemFree(folder);
-  path += L'\\';
-  path += name;
-  path += L".lnk";
-  return path;
+  return ShortcutPathIn(FOLDERID_CommonPrograms, 0, name);
 }
 
 bool AllUsersShortcutWorks(std::wstring_view name, const std::wstring& exe) {

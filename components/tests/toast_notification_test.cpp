@@ -604,6 +604,16 @@ std::wstring ActivatorServer() {
   return server.data();
 }
 
+// Another copy of Tallowin in `folder`: a program with Tallowin's version resource.
+std::wstring PlaceLookalikeCopyIn(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::wstring copy = (folder / "tallowin.exe").wstring();
+  std::filesystem::copy_file(
+      std::filesystem::path(ExecutablePath()).parent_path() / "tallowin_lookalike.exe", copy,
+      std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
 void RegisterActivatorServerAs(const std::wstring& command) {
   ASSERT_EQ(ERROR_SUCCESS,
             ::RegSetKeyValueW(HKEY_CURRENT_USER, (ActivatorKey() + L"\\LocalServer32").c_str(),
@@ -615,11 +625,7 @@ TEST_F(ToastNotificationTest, SetUpLeavesAnotherCopysWorkingRegistrationAndRepai
   // Another copy of Tallowin (the installed one, say) in a folder with a space, and this copy,
   // which runs from elsewhere (a zip unpacked in Downloads).
   const auto folder = std::filesystem::temp_directory_path() / "Other Copy";
-  std::filesystem::create_directories(folder);
-  const std::wstring other = (folder / "tallowin.exe").wstring();
-  std::filesystem::copy_file(
-      std::filesystem::path(ExecutablePath()).parent_path() / "tallowin_lookalike.exe", other,
-      std::filesystem::copy_options::overwrite_existing);
+  const std::wstring other = PlaceLookalikeCopyIn(folder);
   ASSERT_TRUE(IsTallowinProgram(other));
   const std::wstring gone = (folder / "gone" / "tallowin.exe").wstring();
   const std::wstring exe = ExecutablePath();
@@ -661,11 +667,7 @@ TEST_F(ToastNotificationTest, SetUpLeavesAWorkingRegistrationForAllUsersAlone) {
   // A per-machine installation's shortcut (all-users Start menu) and class (HKLM), naming this
   // copy, another copy that is there, or one that is gone.
   const auto folder = std::filesystem::temp_directory_path() / "All Users Copy";
-  std::filesystem::create_directories(folder);
-  const std::wstring other = (folder / "tallowin.exe").wstring();
-  std::filesystem::copy_file(
-      std::filesystem::path(ExecutablePath()).parent_path() / "tallowin_lookalike.exe", other,
-      std::filesystem::copy_options::overwrite_existing);
+  const std::wstring other = PlaceLookalikeCopyIn(folder);
   const std::wstring gone = (folder / "gone" / "tallowin.exe").wstring();
   const std::wstring exe = ExecutablePath();
   const std::wstring all_users_shortcut = AllUsersShortcutPath(kAppNameWide).value_or(L"");

@@ -40,28 +40,15 @@ void pumpFor(int rounds) {
   pumpUntil([] { return false; }, rounds);
 }
 
-// The process's committed private memory, as Windows accounts it.
-std::size_t committedPrivateBytes() {
+// The process's committed memory of one kind: MEM_PRIVATE (its own, as Windows accounts it) or
+// MEM_MAPPED (views of files, font files among them).
+std::size_t committedBytes(DWORD type) {
   std::size_t total = 0;
   MEMORY_BASIC_INFORMATION region{};
   for (auto* address = static_cast<const char*>(nullptr);
        ::VirtualQuery(address, &region, sizeof(region)) == sizeof(region);
        address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
-      total += region.RegionSize;
-    }
-  }
-  return total;
-}
-
-// The bytes of files mapped into the process (font files among them).
-std::size_t mappedBytes() {
-  std::size_t total = 0;
-  MEMORY_BASIC_INFORMATION region{};
-  for (auto* address = static_cast<const char*>(nullptr);
-       ::VirtualQuery(address, &region, sizeof(region)) == sizeof(region);
-       address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_MAPPED) {
+    if (region.State == MEM_COMMIT && region.Type == type) {
       total += region.RegionSize;
     }
   }
@@ -397,7 +384,7 @@ TEST_F(EngineTest, AFontTheModuleGaveBackIsLetGoSoFontChangesLeaveNothingBehind)
   start();
   ASSERT_TRUE(pumpUntil([&] { return log.started; }));
   ReloadSystemFonts(engine);  // the first change maps what every later one maps
-  const std::size_t mapped = mappedBytes();
+  const std::size_t mapped = committedBytes(MEM_MAPPED);
   const DWORD handles = handleCount();
   constexpr int kChanges = 100;
   for (int i = 0; i < kChanges; ++i) {
@@ -405,7 +392,7 @@ TEST_F(EngineTest, AFontTheModuleGaveBackIsLetGoSoFontChangesLeaveNothingBehind)
   }
   EXPECT_EQ(log.fontChanges, kChanges + 1);
   // Each change maps the font file again (megabytes); what the module gave back is unmapped.
-  EXPECT_LE(mappedBytes(), mapped + static_cast<std::size_t>(log.fontBytes) / 2);
+  EXPECT_LE(committedBytes(MEM_MAPPED), mapped + static_cast<std::size_t>(log.fontBytes) / 2);
   EXPECT_LE(handleCount(), handles + 5);
 }
 
@@ -421,11 +408,11 @@ TEST_F(EngineTest, AHiddenWindowDrawsNothingUntilItIsShownAgain) {
   ::MoveWindow(view, 0, 0, kWide, kHigh, TRUE);
   ASSERT_TRUE(pumpUntil([&] { return log.renders > shownRenders; }));
   ::UpdateWindow(view);
-  const std::size_t shownBytes = committedPrivateBytes();
+  const std::size_t shownBytes = committedBytes(MEM_PRIVATE);
 
   ::ShowWindow(host.window, SW_HIDE);
   EXPECT_EQ(log.visibility, std::vector<bool>{false});
-  EXPECT_GE(shownBytes - std::min(shownBytes, committedPrivateBytes()),
+  EXPECT_GE(shownBytes - std::min(shownBytes, committedBytes(MEM_PRIVATE)),
             std::size_t{kWide} * kHigh * 4);
   const int renders = log.renders;
   ForceRedraw(host.controller);

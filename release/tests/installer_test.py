@@ -33,7 +33,6 @@ messages (wineboot --end-session), as the Restart Manager would ask it to end.
 import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -45,6 +44,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from desktop import Desktop, Program, TestFailure, check, wait_for  # noqa: E402
 import tallowin_ui as ui  # noqa: E402
+from package_rules import image_file_version as file_version  # noqa: E402
 
 SHORTCUT_NAME = "ヴェルカノ.lnk"
 APP_ID = "Tallowin.Tallowin"
@@ -79,15 +79,6 @@ def paths(root):
     """Every file below root, as relative paths."""
     return {os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
             for folder, _, files in os.walk(root) for name in files}
-
-
-def file_version(image):
-    """The fixed file version of a Windows executable's version information, as "a.b.c.d"."""
-    at = image.find(b"\xbd\x04\xef\xfe")  # VS_FIXEDFILEINFO's signature
-    if at < 0:
-        return None
-    ms, ls = struct.unpack_from("<II", image, at + 8)
-    return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
 
 
 class Installer:

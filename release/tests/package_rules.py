@@ -68,7 +68,11 @@ def summary(msi):
 def file_version(path):
     """The fixed file version of a Windows binary's version information, "a.b.c.d", or None."""
     with open(path, "rb") as f:
-        image = f.read()
+        return image_file_version(f.read())
+
+
+def image_file_version(image):
+    """The same for a binary's bytes."""
     at = image.find(b"\xbd\x04\xef\xfe")  # VS_FIXEDFILEINFO's signature
     if at < 0:
         return None
