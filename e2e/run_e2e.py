@@ -537,6 +537,8 @@ def test_dead_share(ctx):
                          datetime.datetime(2024, 9, 9, 9, 9, 9, 9000))
         wait_for("a later pass to save the changed local file",
                  lambda: saved_stamp(d, changed["path"]) == stamp, 2 * interval + 0.8 + 15)
+        # Its balloon would lie over the tray menu below.
+        balloon_come_and_gone(d)
 
         # The window answers: hidden, a second start brings it back while queries hang, and the
         # tray menu opens and shows it again.

@@ -244,6 +244,8 @@ def choose_from_tray(desktop, label):
     """Right click on the tray icon, then a left click on the menu row of `label` (the menu's five
     labelled rows are, in order, TRAY_ENTRIES)."""
     icon = wait_for("the tray icon", lambda: tray_icon(desktop), 20)
+    # A balloon shown beside the icon covers the menu's rows.
+    wait_for("no balloon over the tray", lambda: not balloons(desktop), 30)
     desktop.click(*icon, button=3)
     menu = wait_for("the tray menu", lambda: popup_menus(desktop), 10)[0]
     # A busy machine may show the menu's window before all of its rows are drawn.
