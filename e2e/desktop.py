@@ -293,12 +293,17 @@ class Desktop:
 class Program:
     """One run of the installed tallowin.exe inside the test desktop."""
 
-    def __init__(self, desktop, exe, log_path):
+    def __init__(self, desktop, exe, log_path, debug_output=False):
+        """With debug_output, Wine writes what the program sends to the debug output into the
+        log."""
         self.desktop = desktop
         self.log_path = log_path
         self.log_file = open(log_path, "ab")
+        env = dict(desktop.env)
+        if debug_output:
+            env["WINEDEBUG"] = "-all,warn+debugstr"
         self.process = subprocess.Popen(
-            ["wine", exe], env=desktop.env, stdin=subprocess.DEVNULL, stdout=self.log_file,
+            ["wine", exe], env=env, stdin=subprocess.DEVNULL, stdout=self.log_file,
             stderr=subprocess.STDOUT, start_new_session=True)
 
     def running(self):

@@ -282,12 +282,22 @@ def start_and_end_politely(inst, exe=None):
     writes the settings) and at sign-in through the Run value, and ends with 0 when the session
     ends."""
     d = inst.d
-    program = Program(d, exe or inst.exe, os.path.join(inst.work, "tallowin.log"))
+    log = os.path.join(inst.work, "tallowin.log")
+    earlier = os.path.getsize(log) if os.path.exists(log) else 0
+    program = Program(d, exe or inst.exe, log, debug_output=True)
     try:
         wait_for("the installed program's main window", lambda: ui.main_window_shown(d), 60)
         wait_for("the first pass to write settings.json",
                  lambda: os.path.isfile(d.settings_file), 60)
         check(program.running(), "the installed program ended by itself")
+        # An upgrade that has the Restart Manager end it starts it again: the program asks for
+        # that once it is the copy that stays (Wine keeps the request but never acts on it).
+        with open(log, "rb") as f:
+            f.seek(earlier)
+            registrations = f.read().count(b"registered to start again after an upgrade")
+        check(registrations == 1,
+              f"the installed program asked {registrations} times to start again after an "
+              "upgrade, expected once")
         end_session(d)
         code = program.wait_exit(60)
         check(code == 0, f"the program ended the session with exit code {code:#x}, expected 0")
