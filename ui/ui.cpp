@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/list_view.h"
 #include "ui/overlay.h"
 
 namespace tallowin::ui {
@@ -12,13 +11,15 @@ Ui::Ui(Theme theme, std::shared_ptr<Font> font, Build build, std::function<void(
     : theme_(theme),
       text_(std::move(font)),
       build_(std::move(build)),
-      scheduleFrame_(std::move(scheduleFrame)) {}
+      scheduleFrame_(std::move(scheduleFrame)),
+      focusNavigation_(
+          interaction_, scrollOffsets_,
+          {[this](const std::string& id) { repaint(id); }, [this] { requestRedraw(); }}),
+      tooltips_(interaction_, {[this] { return tree_.get(); },
+                               [this](const Rect& logical) { repaintRect(logical); },
+                               [this] { requestRedraw(); }}) {}
 
-Ui::~Ui() {
-  if (cancelTooltipTimer_) {
-    cancelTooltipTimer_();
-  }
-}
+Ui::~Ui() = default;
 
 namespace {
 // Room around a repainted control for what it draws outside its box (the focus ring).
@@ -83,24 +84,7 @@ void Ui::repaint(const std::string& id) {
 }
 
 std::optional<Rect> Ui::boundsOf(const std::string& id) const {
-  if (!tree_ || id.empty()) {
-    return std::nullopt;
-  }
-  std::optional<Rect> found;
-  std::function<void(const Widget&, Point)> walk = [&](const Widget& widget, Point at) {
-    if (found) {
-      return;
-    }
-    if (widget.id() == id) {
-      found = Rect{at.x, at.y, widget.size().width, widget.size().height};
-      return;
-    }
-    widget.forEachChild([&](const Widget& child, Point offset) {
-      walk(child, {at.x + offset.x, at.y + offset.y});
-    });
-  };
-  walk(*tree_, {0, 0});
-  return found;
+  return tree_ ? widgetBounds(*tree_, id) : std::nullopt;
 }
 
 void Ui::layoutTree() {
@@ -131,7 +115,8 @@ void Ui::layoutTree() {
   }
   // Moving the focus may scroll a list or need an entry the layout has not built yet: the tree
   // is laid out again, a bounded number of times.
-  for (int round = 0; round < 3 && settleFocus(); ++round) {
+  for (int round = 0; round < 3 && focusNavigation_.settle(focusFrame()); ++round) {
+    fullRepaint_ = true;
     tree_->layout(context, BoxConstraints::tight({width_ / scale_, height_ / scale_}));
     assignIdentities(*tree_);
   }
@@ -174,7 +159,7 @@ const Pixmap& Ui::renderFrame() {
   }
   FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_, this};
   tree_->paint(context, canvas, {0, 0});
-  paintTooltip(context, canvas);
+  tooltips_.paint(context, canvas, {width_ / scale_, height_ / scale_});
   return pixmap_;
 }
 
@@ -196,80 +181,9 @@ void Ui::updateHover() {
   if (interactiveNow != interactiveBefore) {
     repaint(interactiveBefore);
     repaint(interactiveNow);
-    hideTooltip();
-    armTooltip();
+    tooltips_.hide();
+    tooltips_.arm();
   }
-}
-
-void Ui::armTooltip() {
-  Widget* target = find(interaction_.hoveredInteractive);
-  if (!target || target->tooltip().empty() || !startTimer_ || !interaction_.pressed.empty()) {
-    return;
-  }
-  tooltipFor_ = target->id();
-  cancelTooltipTimer_ = startTimer_(kTooltipDelay, [this] {
-    cancelTooltipTimer_ = nullptr;
-    if (interaction_.hoveredInteractive != tooltipFor_ || !interaction_.pressed.empty()) {
-      return;
-    }
-    tooltipShown_ = true;
-    if (const std::optional<Rect> anchor = boundsOf(tooltipFor_)) {
-      // The tooltip's own box is known once it is laid out; its neighbourhood is generous.
-      repaintRect(anchor->inflated(160));
-    } else {
-      requestRedraw();
-    }
-  });
-}
-
-void Ui::hideTooltip() {
-  if (cancelTooltipTimer_) {
-    std::exchange(cancelTooltipTimer_, nullptr)();
-  }
-  tooltipFor_.clear();
-  if (tooltipShown_) {
-    tooltipShown_ = false;
-    repaintRect(tooltipBounds_);
-  }
-}
-
-Rect Ui::tooltipRect(const Rect& anchor, const TextLayout& label) const {
-  // Below the control, centred on it, kept inside the view; above it when there is no room.
-  const float width = label.size.width / scale_ + 16;
-  const float height = label.size.height / scale_ + 8;
-  const float viewWidth = width_ / scale_;
-  const float viewHeight = height_ / scale_;
-  float x = anchor.x + (anchor.width - width) / 2;
-  x = std::clamp(x, 4.0f, std::max(4.0f, viewWidth - width - 4));
-  float y = anchor.bottom() + 4;
-  if (y + height > viewHeight - 4) {
-    y = anchor.y - 4 - height;
-  }
-  return {x, y, width, height};
-}
-
-void Ui::paintTooltip(FrameContext& context, Canvas& canvas) {
-  tooltipText_.clear();
-  if (!tooltipShown_) {
-    return;
-  }
-  Widget* target = find(tooltipFor_);
-  const std::optional<Rect> anchor = boundsOf(tooltipFor_);
-  if (!target || !anchor) {
-    tooltipShown_ = false;
-    return;
-  }
-  TextStyle style;
-  style.size = context.px(theme_.labelMedium);
-  style.color = theme_.colors.inverseOnSurface;
-  style.lineHeight = 1.3f;
-  tooltipText_ = target->tooltip();
-  const TextLayout label = text_.layout(tooltipText_, style, kUnbounded, 1);
-  tooltipBounds_ = tooltipRect(*anchor, label);
-  const Rect box = context.px(tooltipBounds_);
-  canvas.fillRoundedRect(box, context.px(4), theme_.colors.inverseSurface);
-  text_.draw(canvas, label, {std::round(box.x + context.px(8)), std::round(box.y + context.px(4))},
-             style);
 }
 
 void Ui::pointerMove(Point device) {
@@ -293,26 +207,11 @@ void Ui::pointerCancel() {
 void Ui::pointerLeave() {
   pointer_.reset();
   updateHover();
-  hideTooltip();
+  tooltips_.hide();
 }
 
 Widget* Ui::find(const std::string& id) const {
-  if (!tree_ || id.empty()) {
-    return nullptr;
-  }
-  Widget* found = nullptr;
-  std::function<void(const Widget&)> walk = [&](const Widget& widget) {
-    if (found) {
-      return;
-    }
-    if (widget.id() == id) {
-      found = const_cast<Widget*>(&widget);
-      return;
-    }
-    widget.forEachChild([&](const Widget& child, Point) { walk(child); });
-  };
-  walk(*tree_);
-  return found;
+  return tree_ ? findWidget(*tree_, id) : nullptr;
 }
 
 Widget* Ui::deepestInteractiveUnderPointer() const {
@@ -331,7 +230,7 @@ Widget* Ui::deepestInteractiveUnderPointer() const {
 void Ui::pointerDown(Point device) {
   pointer_ = logical(device);
   updateHover();
-  hideTooltip();
+  tooltips_.hide();
   Widget* target = deepestInteractiveUnderPointer();
   interaction_.pressed = target ? target->id() : std::string();
   // A click moves the focus without showing its ring; the ring is for keyboard users.
@@ -363,21 +262,14 @@ void Ui::pointerUp(Point device) {
 
 Ui::ModalId Ui::showModal(Build build, std::function<void()> onDismissed,
                           ModalPlacement placement) {
-  hideTooltip();
+  tooltips_.hide();
   const ModalId id = nextModalId_++;
   modals_.push_back({id, std::move(build), std::move(onDismissed), placement, interaction_.focused,
                      interaction_.focusVisible});
   // The new layer's first control takes the focus at the next layout.
-  interaction_.focused.clear();
-  focusFirstInLayer_ = true;
+  focusNavigation_.layerOpened();
   requestRedraw();
   return id;
-}
-
-void Ui::focusBackTo(const Modal& closed) {
-  interaction_.focused.clear();
-  focusFirstInLayer_ = false;
-  focusBack_ = std::pair{closed.opener, closed.openerFocusVisible};
 }
 
 void Ui::closeModal(ModalId id) {
@@ -386,14 +278,14 @@ void Ui::closeModal(ModalId id) {
   if (found == modals_.end()) {
     return;
   }
-  focusBackTo(*found);
+  focusNavigation_.layerClosed(found->opener, found->openerFocusVisible);
   modals_.erase(found, modals_.end());
   requestRedraw();
 }
 
 void Ui::closeModal() {
   if (!modals_.empty()) {
-    focusBackTo(modals_.back());
+    focusNavigation_.layerClosed(modals_.back().opener, modals_.back().openerFocusVisible);
     modals_.pop_back();
     requestRedraw();
   }
@@ -426,40 +318,8 @@ void Ui::wheel(Point device, float delta) {
   }
 }
 
-std::vector<Widget*> Ui::focusOrder() const {
-  std::vector<Widget*> order;
-  if (!tree_) {
-    return order;
-  }
-  std::function<void(const Widget&)> walk = [&](const Widget& widget) {
-    if (widget.interactive() && widget.focusable()) {
-      order.push_back(const_cast<Widget*>(&widget));
-    }
-    widget.forEachChild([&](const Widget& child, Point) { walk(child); });
-  };
-  walk(*topLayer_);
-  return order;
-}
-
 bool Ui::keyDown(Key key, bool shift) {
   switch (key) {
-    case Key::Tab: {
-      const std::vector<Widget*> order = focusOrder();
-      if (order.empty()) {
-        return false;
-      }
-      auto current = std::find_if(order.begin(), order.end(),
-                                  [&](const Widget* w) { return w->id() == interaction_.focused; });
-      std::size_t next;
-      if (current == order.end()) {
-        next = shift ? order.size() - 1 : 0;
-      } else {
-        const std::size_t at = static_cast<std::size_t>(current - order.begin());
-        next = shift ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
-      }
-      focusWidget(order[next]->id());
-      return true;
-    }
     case Key::Enter:
     case Key::Space:
       if (Widget* focused = find(interaction_.focused); focused && focused->interactive()) {
@@ -474,283 +334,9 @@ bool Ui::keyDown(Key key, bool shift) {
       }
       dismissTop();
       return true;
-    case Key::Up:
-    case Key::Down:
-    case Key::Home:
-    case Key::End:
-      return moveInMenu(key) || moveInList(key);
-    case Key::PageUp:
-    case Key::PageDown:
-      return moveInList(key);
-  }
-  return false;
-}
-
-void Ui::focusWidget(const std::string& id) {
-  repaint(interaction_.focused);
-  interaction_.focused = id;
-  interaction_.focusVisible = true;
-  repaint(id);
-  if (const std::optional<EntryPlace> place = entryPlaceOf(id)) {
-    if (scrollEntryIntoView(*place->list, place->index)) {
-      requestRedraw();
-    }
-  }
-}
-
-std::optional<Ui::EntryPlace> Ui::entryPlaceOf(const std::string& id) const {
-  if (!tree_ || id.empty()) {
-    return std::nullopt;
-  }
-  // The chain of widgets from the root to `id`.
-  std::vector<const Widget*> chain;
-  std::function<bool(const Widget&)> walk = [&](const Widget& widget) {
-    chain.push_back(&widget);
-    if (widget.id() == id) {
-      return true;
-    }
-    bool found = false;
-    widget.forEachChild([&](const Widget& child, Point) {
-      if (!found) {
-        found = walk(child);
-      }
-    });
-    if (!found) {
-      chain.pop_back();
-    }
-    return found;
-  };
-  if (!walk(*tree_)) {
-    return std::nullopt;
-  }
-  // The innermost list on the way, and its entry the chain goes through.
-  for (std::size_t i = chain.size() - 1; i-- > 0;) {
-    if (const auto* list = dynamic_cast<const ListView*>(chain[i])) {
-      const std::optional<std::size_t> index = list->indexOf(*chain[i + 1]);
-      if (!index) {
-        return std::nullopt;  // the list's scrollbar
-      }
-      return EntryPlace{list, *index, id.substr(chain[i + 1]->id().size())};
-    }
-  }
-  return std::nullopt;
-}
-
-const ListView* Ui::listWithKey(const std::string& key) const {
-  return firstListInTopLayer([&](const ListView& list) { return list.scrollKey() == key; });
-}
-
-const ListView* Ui::firstListInTopLayer(const std::function<bool(const ListView&)>& matches) const {
-  const ListView* found = nullptr;
-  std::function<void(const Widget&)> walk = [&](const Widget& widget) {
-    if (found) {
-      return;
-    }
-    if (const auto* list = dynamic_cast<const ListView*>(&widget);
-        list && (!matches || matches(*list))) {
-      found = list;
-      return;
-    }
-    widget.forEachChild([&](const Widget& child, Point) { walk(child); });
-  };
-  if (topLayer_) {
-    walk(*topLayer_);
-  }
-  return found;
-}
-
-bool Ui::scrollEntryIntoView(const ListView& list, std::size_t index) {
-  float& offset = scrollOffsets_[list.scrollKey()];
-  const float top = static_cast<float>(index) * list.stride();
-  const float view = list.size().height;
-  float wanted = offset;
-  if (top < offset) {
-    wanted = top;
-  } else if (top + list.entryHeight() > offset + view) {
-    wanted = top + list.entryHeight() - view;
-  }
-  wanted = std::clamp(wanted, 0.0f, list.maxOffset());
-  if (wanted == offset) {
-    return false;
-  }
-  offset = wanted;
-  return true;
-}
-
-void Ui::focusEntry(const ListView& list, std::size_t index, std::string suffix) {
-  if (list.count() == 0) {
-    return;
-  }
-  index = std::min(index, list.count() - 1);
-  pendingFocus_ = PendingFocus{list.scrollKey(), index, std::move(suffix)};
-  scrollEntryIntoView(list, index);
-  interaction_.focusVisible = true;
-  requestRedraw();
-}
-
-bool Ui::moveInList(Key key) {
-  std::optional<EntryPlace> place = entryPlaceOf(interaction_.focused);
-  // A focused entry that scrolled out of what the list builds is still where the keys start.
-  if (!place && !interaction_.focused.empty() && !find(interaction_.focused) && lastFocusInList_) {
-    if (const ListView* list = listWithKey(lastFocusInList_->listKey)) {
-      place = EntryPlace{list, lastFocusInList_->index, lastFocusInList_->suffix};
-    }
-  }
-  const ListView* list = place ? place->list : firstListInTopLayer();
-  if (!list || list->count() == 0) {
-    return false;
-  }
-  const std::size_t last = list->count() - 1;
-  const auto perPage =
-      static_cast<std::size_t>(std::max(1.0f, std::floor(list->size().height / list->stride())));
-  if (!place) {
-    // Nothing in the list has the focus: Home and End go to its ends, the page keys only scroll.
-    switch (key) {
-      case Key::Home:
-        focusEntry(*list, 0, {});
-        return true;
-      case Key::End:
-        focusEntry(*list, last, {});
-        return true;
-      case Key::PageUp:
-      case Key::PageDown: {
-        float& offset = scrollOffsets_[list->scrollKey()];
-        const float page = static_cast<float>(perPage) * list->stride();
-        offset = std::clamp(offset + (key == Key::PageUp ? -page : page), 0.0f, list->maxOffset());
-        requestRedraw();
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-  std::size_t index = place->index;
-  switch (key) {
-    case Key::Up:
-      index = index > 0 ? index - 1 : 0;
-      break;
-    case Key::Down:
-      index = std::min(index + 1, last);
-      break;
-    case Key::Home:
-      index = 0;
-      break;
-    case Key::End:
-      index = last;
-      break;
-    case Key::PageUp:
-      index -= std::min(index, perPage);
-      break;
-    case Key::PageDown:
-      index = std::min(index + perPage, last);
-      break;
     default:
-      return false;
+      return focusNavigation_.keyDown(focusFrame(), key, shift);
   }
-  focusEntry(*list, index, place->suffix);
-  return true;
-}
-
-bool Ui::moveInMenu(Key key) {
-  const std::vector<Widget*> order = focusOrder();
-  const bool menu = std::any_of(order.begin(), order.end(), [](const Widget* widget) {
-    return widget->semantics().role == Role::MenuItem;
-  });
-  if (!menu) {
-    return false;
-  }
-  const auto current = std::find_if(order.begin(), order.end(), [&](const Widget* widget) {
-    return widget->id() == interaction_.focused;
-  });
-  const std::size_t count = order.size();
-  std::size_t next = 0;
-  if (key == Key::End) {
-    next = count - 1;
-  } else if (key == Key::Home || current == order.end()) {
-    next = key == Key::Up ? count - 1 : 0;
-  } else {
-    // Up and Down go round the menu.
-    const auto at = static_cast<std::size_t>(current - order.begin());
-    next = key == Key::Up ? (at + count - 1) % count : (at + 1) % count;
-  }
-  focusWidget(order[next]->id());
-  return true;
-}
-
-bool Ui::settleFocus() {
-  bool changed = false;
-  if (std::exchange(focusFirstInLayer_, false)) {
-    const std::vector<Widget*> order = focusOrder();
-    if (!order.empty()) {
-      // A menu starts on its chosen entry, a dialog on its first control.
-      const Widget* first = order.front();
-      for (const Widget* widget : order) {
-        const Semantics meaning = widget->semantics();
-        if (meaning.role == Role::MenuItem && meaning.checked.value_or(false)) {
-          first = widget;
-          break;
-        }
-      }
-      interaction_.focused = first->id();
-      interaction_.focusVisible = !modals_.empty() && modals_.back().openerFocusVisible;
-      changed = true;
-    }
-  }
-  if (const auto back = std::exchange(focusBack_, std::nullopt)) {
-    if (!back->first.empty() && find(back->first)) {
-      interaction_.focused = back->first;
-      interaction_.focusVisible = back->second;
-      changed = true;
-    }
-  }
-  if (const auto pending = std::exchange(pendingFocus_, std::nullopt)) {
-    const ListView* list = listWithKey(pending->listKey);
-    const Widget* entry = list ? list->entryAt(pending->index) : nullptr;
-    if (entry) {
-      const Widget* target = nullptr;
-      const Widget* first = nullptr;
-      std::function<void(const Widget&)> walk = [&](const Widget& widget) {
-        if (widget.interactive() && widget.focusable()) {
-          if (!first) {
-            first = &widget;
-          }
-          if (!pending->suffix.empty() && widget.id() == entry->id() + pending->suffix) {
-            target = &widget;
-          }
-        }
-        widget.forEachChild([&](const Widget& child, Point) { walk(child); });
-      };
-      walk(*entry);
-      if (const Widget* chosen = target ? target : first) {
-        interaction_.focused = chosen->id();
-        changed = true;
-      }
-    }
-  }
-  // The focused control went with its entry (the entry was removed, or another record took its
-  // place): the focus moves to the neighbouring entry's first control, never onto the same
-  // control of the next record, which would act on that record on the next key.
-  if (!interaction_.focused.empty() && !find(interaction_.focused)) {
-    const ListView* list = lastFocusInList_ ? listWithKey(lastFocusInList_->listKey) : nullptr;
-    if (!list || list->count() == 0) {
-      interaction_.focused.clear();
-      changed = true;
-    } else if (lastFocusInList_->index >= list->count() || list->entryAt(lastFocusInList_->index)) {
-      const std::size_t index = std::min(lastFocusInList_->index, list->count() - 1);
-      pendingFocus_ = PendingFocus{lastFocusInList_->listKey, index, {}};
-      scrollEntryIntoView(*list, index);
-      lastFocusInList_.reset();
-      changed = true;
-    }
-    // Otherwise its entry only scrolled out of what the list builds: the focus stays on it.
-  }
-  if (const std::optional<EntryPlace> place = entryPlaceOf(interaction_.focused)) {
-    lastFocusInList_ = PendingFocus{place->list->scrollKey(), place->index, place->suffix};
-  }
-  if (changed) {
-    fullRepaint_ = true;
-  }
-  return changed;
 }
 
 Cursor Ui::cursor() const {

@@ -9,30 +9,29 @@
 #include <vector>
 
 #include "ui/canvas.h"
+#include "ui/focus_navigation.h"
 #include "ui/overlay.h"
 #include "ui/text.h"
 #include "ui/theme.h"
+#include "ui/tooltips.h"
 #include "ui/widget.h"
 
 namespace tallowin::ui {
 
 enum class Cursor { Arrow, Hand };
-enum class Key { Tab, Enter, Space, Escape, Up, Down, Home, End, PageUp, PageDown };
-
-class ListView;
 
 // The toolkit's side of one window: it builds the widget tree from the application's build
 // function when a frame is due, lays it out, paints it, and turns pointer and keyboard input into
 // hover, press, focus and activation. Nothing is built or painted unless a frame was requested.
+// Where the keyboard focus moves is its FocusNavigation's concern, tooltips its Tooltips'.
 class Ui {
  public:
   using Build = std::function<WidgetPtr()>;
   // Starts a one-shot timer on the host's loop and returns what cancels it.
-  using StartTimer =
-      std::function<std::function<void()>(std::chrono::milliseconds, std::function<void()>)>;
+  using StartTimer = Tooltips::StartTimer;
 
   // How long the pointer rests on a control before its tooltip shows.
-  static constexpr std::chrono::milliseconds kTooltipDelay{500};
+  static constexpr std::chrono::milliseconds kTooltipDelay = Tooltips::kDelay;
 
   // `scheduleFrame` is called once per requested frame, so the host can arrange for
   // renderFrame() to run (a paint of the window, for example).
@@ -58,7 +57,7 @@ class Ui {
   // Rebuilds and repaints the whole view at the next frame: the application's state changed.
   void requestRedraw();
   // The host's timers, for tooltips; without them no tooltip shows.
-  void setTimerSource(StartTimer startTimer) { startTimer_ = std::move(startTimer); }
+  void setTimerSource(StartTimer startTimer) { tooltips_.setTimerSource(std::move(startTimer)); }
 
   using ModalId = std::uint64_t;
   // Shows a modal layer built by `build` above everything else: the rest is dimmed and takes no
@@ -82,7 +81,7 @@ class Ui {
   // The part of the pixmap the last frame painted, in device pixels: what the view must present.
   RectI lastDamage() const { return lastDamage_; }
   // The tooltip showing in the last frame; empty when none.
-  const std::string& tooltip() const { return tooltipText_; }
+  const std::string& tooltip() const { return tooltips_.shownText(); }
 
   // Pointer input in device pixels.
   void pointerMove(Point device);
@@ -135,49 +134,19 @@ class Ui {
   // Schedules a frame that paints again only the widget `id` (with a margin for its focus ring).
   void repaint(const std::string& id);
   void repaintRect(const Rect& logical);
-  void armTooltip();
-  void hideTooltip();
-  Rect tooltipRect(const Rect& anchor, const TextLayout& label) const;
-  void paintTooltip(FrameContext& context, Canvas& canvas);
   Widget* find(const std::string& id) const;
   // The widget `id` when it lies in the layer that takes input.
   Widget* findInTopLayer(const std::string& id) const;
   // Marks the focused widget and the open state of drop-downs in a semantic tree.
   void annotate(SemanticNode& node) const;
   Widget* deepestInteractiveUnderPointer() const;
-  std::vector<Widget*> focusOrder() const;
-
-  // Keyboard focus: moves it with its ring showing and scrolls its list entry into view.
-  void focusWidget(const std::string& id);
-  // Where a widget sits in a list: the list, the entry's index and the widget's identity below
-  // the entry's (empty for the entry itself).
-  struct EntryPlace {
-    const ListView* list;
-    std::size_t index;
-    std::string suffix;
-  };
-  std::optional<EntryPlace> entryPlaceOf(const std::string& id) const;
-  const ListView* listWithKey(const std::string& key) const;
-  // The first list of the layer that takes input (that `matches`, when given).
-  const ListView* firstListInTopLayer(
-      const std::function<bool(const ListView&)>& matches = {}) const;
-  // Scrolls the list so its entry `index` shows whole; true when the offset changed.
-  bool scrollEntryIntoView(const ListView& list, std::size_t index);
-  // Focuses, at the next layout, the control of the list's entry `index` with the identity
-  // suffix given (its first control when it has none such), scrolling the entry into view.
-  void focusEntry(const ListView& list, std::size_t index, std::string suffix);
-  bool moveInList(Key key);
-  bool moveInMenu(Key key);
-  // After a layout: the focus asked for, the dialog's first control, the opener's focus back,
-  // or the neighbour of an entry that went. True when the focus or a scroll offset changed.
-  bool settleFocus();
+  FocusNavigation::Frame focusFrame() const { return {tree_.get(), topLayer_}; }
   Point logical(Point device) const { return {device.x / scale_, device.y / scale_}; }
 
   Theme theme_;
   TextEngine text_;
   Build build_;
   std::function<void()> scheduleFrame_;
-  StartTimer startTimer_;
 
   Pixmap pixmap_;
   // The view's size in device pixels; the pixmap has it except while its pixels are released.
@@ -189,16 +158,12 @@ class Ui {
   Rect damage_;  // logical pixels; what a partial repaint covers
   RectI lastDamage_;
 
-  // The tooltip: the control it belongs to, whether it shows, where it showed last.
-  std::string tooltipFor_;
-  bool tooltipShown_ = false;
-  std::string tooltipText_;
-  Rect tooltipBounds_;  // logical pixels
-  std::function<void()> cancelTooltipTimer_;
   WidgetPtr tree_;
   std::optional<Point> pointer_;  // logical pixels; none while outside the view
   InteractionState interaction_;
   std::map<std::string, float> scrollOffsets_;
+  FocusNavigation focusNavigation_;
+  Tooltips tooltips_;
 
   struct Modal {
     ModalId id;
@@ -209,18 +174,6 @@ class Ui {
     std::string opener;
     bool openerFocusVisible = false;
   };
-  void focusBackTo(const Modal& closed);
-
-  struct PendingFocus {
-    std::string listKey;
-    std::size_t index;
-    std::string suffix;
-  };
-  std::optional<PendingFocus> pendingFocus_;
-  bool focusFirstInLayer_ = false;
-  std::optional<std::pair<std::string, bool>> focusBack_;  // identity, ring showing
-  // Where the focus was at the last layout, when it was in a list.
-  std::optional<PendingFocus> lastFocusInList_;
   std::vector<Modal> modals_;
   ModalId nextModalId_ = 1;
   const Widget* topLayer_ = nullptr;  // input and focus stay within it

@@ -19,6 +19,47 @@ void assignIdentities(Widget& widget, const std::string& id) {
   });
 }
 
+Widget* findWidget(const Widget& root, const std::string& id) {
+  if (id.empty()) {
+    return nullptr;
+  }
+  Widget* found = nullptr;
+  std::function<void(const Widget&)> walk = [&](const Widget& widget) {
+    if (found) {
+      return;
+    }
+    if (widget.id() == id) {
+      // Only the toolkit holds the tree, and it lets input reach the widgets.
+      found = const_cast<Widget*>(&widget);
+      return;
+    }
+    widget.forEachChild([&](const Widget& child, Point) { walk(child); });
+  };
+  walk(root);
+  return found;
+}
+
+std::optional<Rect> widgetBounds(const Widget& root, const std::string& id) {
+  if (id.empty()) {
+    return std::nullopt;
+  }
+  std::optional<Rect> found;
+  std::function<void(const Widget&, Point)> walk = [&](const Widget& widget, Point at) {
+    if (found) {
+      return;
+    }
+    if (widget.id() == id) {
+      found = Rect{at.x, at.y, widget.size().width, widget.size().height};
+      return;
+    }
+    widget.forEachChild([&](const Widget& child, Point offset) {
+      walk(child, {at.x + offset.x, at.y + offset.y});
+    });
+  };
+  walk(root, {0, 0});
+  return found;
+}
+
 void Widget::paint(FrameContext& context, Canvas& canvas, Point origin) const {
   // Children far from the clip are skipped: a repaint of one control walks little of the tree.
   // The margin covers what a child may draw outside its box (focus rings, shadows).

@@ -155,6 +155,11 @@ class Widget {
 // Gives every widget of a laid-out tree its identity; the root's is "/".
 void assignIdentities(Widget& widget, const std::string& id = "/");
 
+// The widget `id` of a laid-out tree, and where it lies in logical pixels from the root's corner;
+// null or none when the tree has no such widget.
+Widget* findWidget(const Widget& root, const std::string& id);
+std::optional<Rect> widgetBounds(const Widget& root, const std::string& id);
+
 // A widget with at most one child, laid out inside it at an offset.
 class SingleChildWidget : public Widget {
  public:
