@@ -69,14 +69,18 @@ class StoreCrash : public ::testing::Test {
     std::uniform_int_distribution<int> pause(0, 20000);  // microseconds
     int landed = 0;
     for (int round = 0; round < rounds; ++round) {
+      // Every other round kills only after a first save has landed; the others from the
+      // moment saving begins, when a loaded machine may not land one before the kill.
+      const std::string mark = round % 2 == 1 ? "saved-" : "ready-";
       std::vector<pid_t> savers;
       for (const auto& writer : writers) {
         fs::remove(folder_.path() / ("ready-" + writer));
+        fs::remove(folder_.path() / ("saved-" + writer));
         savers.push_back(startSaver(folder_.path().string(), writer));
       }
       for (const auto& writer : writers) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(folder_.path() / ("ready-" + writer)) &&
+        while (!fs::exists(folder_.path() / (mark + writer)) &&
                std::chrono::steady_clock::now() < giveUp) {
           std::this_thread::sleep_for(std::chrono::microseconds(200));
         }

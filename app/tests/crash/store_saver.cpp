@@ -1,5 +1,6 @@
 // Saves two clearly different settings documents in turn, forever, through the real store: the
-// process a crash test kills at random moments. Usage: store_saver LOCALAPPDATA NAME
+// process a crash test kills at random moments. Marks its start and its first landed save with
+// files beside the settings folder. Usage: store_saver LOCALAPPDATA NAME
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -13,10 +14,14 @@ using namespace tallowin;
 
 namespace {
 
-runtime::Task<void> saveForever(app::Store& store, std::string name) {
+runtime::Task<void> saveForever(app::Store& store, std::string folder, std::string name) {
+  co_await store.save(crash::smallDocument(name));
+  // Tells the test that one save has landed: some rounds kill the saver only from here on, so
+  // that a slow disk cannot keep every round from saving anything.
+  std::ofstream(folder + "/saved-" + name) << "saved";
   for (;;) {
-    co_await store.save(crash::smallDocument(name));
     co_await store.save(crash::largeDocument(name));
+    co_await store.save(crash::smallDocument(name));
   }
 }
 
@@ -32,7 +37,7 @@ int main(int argc, char** argv) {
   app::Store store(loop, workers, app::systemFileSystem());
   // Tells the test that saving begins: it kills the process at a random moment from here on.
   std::ofstream(std::string(argv[1]) + "/ready-" + argv[2]) << "ready";
-  runtime::Task<void> saving = saveForever(store, argv[2]);
+  runtime::Task<void> saving = saveForever(store, argv[1], argv[2]);
   loop.run();
   return 0;
 }
