@@ -370,6 +370,13 @@ def per_machine(inst, installed):
     check(server == quoted, f"HKLM activator server {server!r}, expected {quoted!r}")
     check(not inst.key_exists(CLASS_KEY), "per machine, the class was registered under HKCU")
     check(not inst.key_exists(r"HKCU\Software\Tallowin"), "per machine, a key under HKCU")
+    # Deployment tools install as SYSTEM, whose profile no user sees: nothing may land in the
+    # installing account's profile.
+    profile = f"users/{inst.user}/"
+    in_profile = {p for p in paths(d.drive_c()) - files_before
+                  if p.startswith(profile) and not p.startswith(profile + "AppData/Local/Temp/")}
+    check(not in_profile, f"per machine, the install wrote into the user's profile: "
+          f"{sorted(in_profile)}")
     machine_entries = inst.entries([UNINSTALL_KEYS[1]])
     check(list(machine_entries.values()) == [args.version] and inst.installed_version(),
           f"per machine, Apps lists {inst.entries()} (HKLM: {machine_entries})")
