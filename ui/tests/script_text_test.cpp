@@ -98,27 +98,39 @@ TEST(ScriptText, RightToLeftRunsStandInTheirOwnOrderInsideALeftToRightLine) {
   const auto engine = testTextEngine();
   struct Case {
     const char* name;
-    std::string text;
-    std::size_t runBytes;  // the right-to-left part at the start
+    std::string before;  // left to right, ahead of the run
+    std::string run;     // right to left
+    std::string after;
   };
   const Case cases[] = {
-      {"Arabic", "تقرير.pdf", std::string("تقرير").size()},
-      {"Hebrew", "דוח.txt", std::string("דוח").size()},
+      {"Arabic name", "", "تقرير", ".pdf"},
+      {"Hebrew name", "", "דוח", ".txt"},
+      {"Arabic folder in a path", "\\\\fs01\\共有\\", "تقارير", "\\議事録.txt"},
+      {"Hebrew folder in a path", "C:\\data\\", "מסמכים", "\\report.txt"},
   };
   for (const Case& c : cases) {
-    const TextLayout layout = engine->layout(c.text, styleOf(20), 1000);
+    const std::string text = c.before + c.run + c.after;
+    const std::size_t runBegin = c.before.size();
+    const std::size_t runEnd = runBegin + c.run.size();
+    const TextLayout layout = engine->layout(text, styleOf(20), 1000);
     const std::vector<ShownGlyph> glyphs = engine->shownGlyphs(layout);
+    EXPECT_FALSE(anyNotdef(glyphs)) << c.name << ": " << describe(glyphs);
     std::vector<ShownGlyph> run;
-    float latinLeft = 1e9f;
+    float beforeRight = 0;
+    float afterLeft = 1e9f;
     for (const ShownGlyph& g : glyphs) {
-      if (g.cluster < c.runBytes) {
+      if (g.cluster >= runBegin && g.cluster < runEnd) {
         EXPECT_TRUE(g.rightToLeft) << c.name;
         if (g.advance > 0) {
           run.push_back(g);
         }
       } else {
         EXPECT_FALSE(g.rightToLeft) << c.name;
-        latinLeft = std::min(latinLeft, g.x);
+        if (g.cluster < runBegin) {
+          beforeRight = std::max(beforeRight, g.x + g.advance);
+        } else {
+          afterLeft = std::min(afterLeft, g.x);
+        }
       }
     }
     ASSERT_GE(run.size(), 2u) << c.name;
@@ -126,8 +138,9 @@ TEST(ScriptText, RightToLeftRunsStandInTheirOwnOrderInsideALeftToRightLine) {
     for (std::size_t i = 1; i < run.size(); ++i) {
       EXPECT_GT(run[i - 1].cluster, run[i].cluster) << c.name << ": " << describe(glyphs);
     }
-    // The run comes first, the extension after it: the separator keeps its place.
-    EXPECT_LE(run.back().x + run.back().advance, latinLeft + 0.01f) << c.name;
+    // The text around the run keeps its place: the separators stay on their sides.
+    EXPECT_LE(beforeRight, run.front().x + 0.01f) << c.name;
+    EXPECT_LE(run.back().x + run.back().advance, afterLeft + 0.01f) << c.name;
   }
   // Arabic letters join: shaped, the word takes other glyphs than its letters alone.
   const auto glyphOf = [&](const std::string& text, std::size_t index) {
