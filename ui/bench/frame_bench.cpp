@@ -52,6 +52,27 @@ BENCHMARK(BM_MainScreenFrame)
     ->Args({200, 100000})
     ->Unit(benchmark::kMicrosecond);
 
+// The first frame of a run: the text engine made (the UI face found and opened), then the main
+// screen with 100 entries built, laid out and painted with nothing cached.
+void BM_FirstMainScreenFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    Ui ui(theme(), makeTextEngine(), [] { return samples::mainScreen(theme(), 100); });
+    ui.resize(1280, 720, 1);
+    benchmark::DoNotOptimize(ui.renderFrame().data());
+  }
+}
+BENCHMARK(BM_FirstMainScreenFrame)->Unit(benchmark::kMillisecond);
+
+// The first name the UI face cannot draw: the installed fonts are sorted for fallback once.
+void BM_FirstFallback(benchmark::State& state) {
+  TextStyle style;
+  for (auto _ : state) {
+    const auto text = makeTextEngine();
+    benchmark::DoNotOptimize(text->layout("تقرير.pdf", style, 1000).size.width);
+  }
+}
+BENCHMARK(BM_FirstFallback)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {
