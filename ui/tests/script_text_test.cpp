@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -221,10 +222,15 @@ TEST(ScriptText, CaretPositionsAndHitTestsAgree) {
         previous = caret.x;
       }
     }
-    // Far left and far right of a line: its start and its end.
+    // Far left and far right of a line: its start and its end; above the block its first line,
+    // below it its last.
     const TextLine& first = layout.lines.front();
+    const TextLine& last = layout.lines.back();
     EXPECT_EQ(engine->hitTest(layout, {-50, 1}), first.begin);
     EXPECT_EQ(engine->hitTest(layout, {first.width + 50, 1}), first.end);
+    EXPECT_EQ(engine->hitTest(layout, {-50, -1000}), first.begin);
+    EXPECT_EQ(engine->hitTest(layout, {last.width + 50, layout.size.height + 1000}), last.end);
+    EXPECT_EQ(engine->hitTest(layout, {-50, std::numeric_limits<float>::quiet_NaN()}), first.begin);
   }
 }
 

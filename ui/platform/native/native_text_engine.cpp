@@ -92,9 +92,13 @@ std::size_t NativeTextEngine::hitTest(const TextLayout& layout, Point point) con
     return 0;
   }
   const float advance = shaped->lineAdvance > 0 ? shaped->lineAdvance : 1;
-  const auto row = static_cast<std::size_t>(
-      std::clamp(std::floor(point.y / advance), 0.0f, static_cast<float>(layout.lines.size() - 1)));
-  return offsetAt(layout.lines[row], shaped->lines[row], point.x);
+  const float line = std::floor(point.y / advance);
+  const std::size_t last = layout.lines.size() - 1;
+  // Above the first line (or nowhere at all) is the first line; below the last, the last.
+  const std::size_t row = !(line > 0)                        ? 0
+                          : line >= static_cast<float>(last) ? last
+                                                             : static_cast<std::size_t>(line);
+  return offsetAt(layout.lines[row], shaped->lines[row], std::isnan(point.x) ? 0 : point.x);
 }
 
 Point NativeTextEngine::caretPosition(const TextLayout& layout, std::size_t offset) const {

@@ -674,9 +674,11 @@ std::size_t StbTextEngine::hitTest(const TextLayout& layout, Point point) const 
   if (layout.lines.empty())
     return 0;
   const float advance = layout.size.height / static_cast<float>(layout.lines.size());
-  const auto row =
-      static_cast<std::size_t>(std::clamp(advance > 0 ? std::floor(point.y / advance) : 0.0f, 0.0f,
-                                          static_cast<float>(layout.lines.size() - 1)));
+  const float at = advance > 0 ? std::floor(point.y / advance) : 0.0f;
+  const std::size_t last = layout.lines.size() - 1;
+  const std::size_t row = !(at > 0)                        ? 0
+                          : at >= static_cast<float>(last) ? last
+                                                           : static_cast<std::size_t>(at);
   const TextLine& line = layout.lines[row];
   Shaper shaper(font_->impl(), styleOf(layout));
   const std::string_view shown(line.text.data(), std::min(line.text.size(), line.end - line.begin));
