@@ -7,9 +7,10 @@
 
 namespace tallowin::ui {
 
-Ui::Ui(Theme theme, std::shared_ptr<Font> font, Build build, std::function<void()> scheduleFrame)
+Ui::Ui(Theme theme, std::shared_ptr<TextEngine> text, Build build,
+       std::function<void()> scheduleFrame)
     : theme_(theme),
-      text_(std::move(font)),
+      text_(std::move(text)),
       build_(std::move(build)),
       scheduleFrame_(std::move(scheduleFrame)),
       focusNavigation_(
@@ -36,12 +37,12 @@ void Ui::resize(int width, int height, float scale) {
 
 void Ui::releaseSurfaces() {
   pixmap_ = Pixmap();
-  text_.font().dropRenderedGlyphs();
+  text_->dropCaches();
   fullRepaint_ = true;
 }
 
-void Ui::setFont(std::shared_ptr<Font> font) {
-  text_ = TextEngine(std::move(font));
+void Ui::reloadFonts() {
+  text_->reloadFonts();
   requestRedraw();
 }
 
@@ -99,7 +100,7 @@ void Ui::layoutTree() {
     topLayer_ = layers.back().get();
     tree_ = make<Stack>(std::move(layers));
   }
-  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_, this};
+  FrameContext context{theme_, *text_, scale_, &interaction_, &scrollOffsets_, this};
   tree_->layout(context, BoxConstraints::tight({width_ / scale_, height_ / scale_}));
   assignIdentities(*tree_);
   // The tree is new: what is under the pointer may have changed with it.
@@ -157,7 +158,7 @@ const Pixmap& Ui::renderFrame() {
     canvas.clipRect(clip);
     canvas.fillRect(clip, theme_.colors.surface);
   }
-  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_, this};
+  FrameContext context{theme_, *text_, scale_, &interaction_, &scrollOffsets_, this};
   tree_->paint(context, canvas, {0, 0});
   tooltips_.paint(context, canvas, {width_ / scale_, height_ / scale_});
   return pixmap_;

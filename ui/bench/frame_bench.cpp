@@ -16,10 +16,9 @@ const Theme& theme() {
   return light;
 }
 
-std::shared_ptr<Font> font() {
-  static const std::shared_ptr<Font> loaded =
-      Font::fromFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
-  return loaded;
+std::shared_ptr<TextEngine> font() {
+  static const std::shared_ptr<TextEngine> engine = makeTextEngine();
+  return engine;
 }
 
 void BM_ClearBuffer(benchmark::State& state) {
@@ -46,10 +45,33 @@ void BM_MainScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MainScreenFrame)
     ->Args({100, 10})
+    ->Args({100, 100})
     ->Args({100, 100000})
     ->Args({200, 10})
+    ->Args({200, 100})
     ->Args({200, 100000})
     ->Unit(benchmark::kMicrosecond);
+
+// The first frame of a run: the text engine made (the UI face found and opened), then the main
+// screen with 100 entries built, laid out and painted with nothing cached.
+void BM_FirstMainScreenFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    Ui ui(theme(), makeTextEngine(), [] { return samples::mainScreen(theme(), 100); });
+    ui.resize(1280, 720, 1);
+    benchmark::DoNotOptimize(ui.renderFrame().data());
+  }
+}
+BENCHMARK(BM_FirstMainScreenFrame)->Unit(benchmark::kMillisecond);
+
+// The first name the UI face cannot draw: the installed fonts are sorted for fallback once.
+void BM_FirstFallback(benchmark::State& state) {
+  TextStyle style;
+  for (auto _ : state) {
+    const auto text = makeTextEngine();
+    benchmark::DoNotOptimize(text->layout("تقرير.pdf", style, 1000).size.width);
+  }
+}
+BENCHMARK(BM_FirstFallback)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
