@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
 
+#include "app/watch/home_state.h"
 #include "memory_file_system.h"
 #include "runtime/errors.h"
 #include "runtime/tests/test_support.h"
 #include "runtime/virtual_loop.h"
+#include "runtime/wall_clock.h"
 
 using namespace std::chrono_literals;
 using namespace tallowin::app;
@@ -166,4 +169,116 @@ TEST(StatusQueries, StuckQueriesLetOthersRunOnFurtherThreadsUpToTheBound) {
   // The other released calls are answered too before the share goes away with the test.
   ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
   EXPECT_EQ(share.calls("healthy"), 0);  // nobody waits for it any more
+}
+
+TEST(StatusQueries, HealthyAnswersDoNotWaitBehindHungQueries) {
+  // Answers come back on the loop as soon as their queries end, whether the hung queries were
+  // asked before them (a dead share left over from an earlier pass) or after them (a dead file
+  // further down the same list). Virtual time stands still: nothing waits for a limit.
+  struct Case {
+    const char* what;
+    bool hungAskedFirst;
+  };
+  for (const Case c : {Case{"hung asked first", true}, Case{"hung asked last", false}}) {
+    SCOPED_TRACE(c.what);
+    VirtualLoop loop;
+    WorkerPool pool(WorkerPool::Limits{4, 64, 5ms}, 30s);
+    HeldShare share({"dead-1", "dead-2", "dead-3"});
+    StatusQueries queries(loop, pool, share);
+    std::vector<Task<FileStatus>> hung;
+    const auto askHung = [&] {
+      for (const char* path : {"dead-1", "dead-2", "dead-3"}) {
+        hung.push_back(queries.query(path, 4s));
+      }
+      ASSERT_TRUE(loop.runUntil([&] { return share.calls("dead-3") == 1; }));
+    };
+    if (c.hungAskedFirst) {
+      askHung();
+    }
+    std::vector<Task<FileStatus>> healthy;
+    for (int i = 0; i < 10; ++i) {
+      healthy.push_back(queries.query("healthy-" + std::to_string(i), 4s));
+    }
+    if (!c.hungAskedFirst) {
+      askHung();
+    }
+    const bool answered = loop.runUntil(
+        [&] {
+          return std::all_of(healthy.begin(), healthy.end(), [](auto& t) { return t.done(); });
+        },
+        std::chrono::seconds(10));
+    for (auto& task : hung) {
+      EXPECT_FALSE(task.done());
+    }
+    for (const char* path : {"dead-1", "dead-2", "dead-3"}) {
+      share.release(path);
+    }
+    EXPECT_TRUE(answered);
+    loop.advance(4s);
+    for (auto& task : healthy) {
+      EXPECT_EQ(resultOf(task).size, 9);
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
+  }
+}
+
+TEST(StatusQueries, APassTakesHealthyFilesAsSoonAsTheListAllowsWhileOthersHang) {
+  VirtualLoop loop;
+  LoopWallClock clock{loop, std::chrono::sys_days{std::chrono::year{2026} / 12 / 15}};
+  WorkerPool pool(WorkerPool::Limits{4, 64, 5ms}, 30s);
+  WorkerPool inlinePool{WorkerPool::RunInline{}};
+  MemoryFileSystem settingsDisk;
+  Store store(loop, inlinePool, settingsDisk);
+  HeldShare share({"dead-1", "dead-2"});
+  StatusQueries queries(loop, pool, share);
+  auto home = std::make_shared<HomeState>(
+      HomeServices{loop, clock, store,
+                   [&](const std::string& path, std::optional<Duration> limit) {
+                     return queries.query(path, limit);
+                   },
+                   [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {}});
+  const auto watch = [&](const std::string& path) {
+    auto target = std::make_shared<Target>();
+    target->path = path;
+    home->targets.push_back(target);
+    return target;
+  };
+  std::vector<std::shared_ptr<Target>> before;
+  for (int i = 0; i < 5; ++i) {
+    before.push_back(watch("before-" + std::to_string(i)));
+  }
+  watch("dead-1");
+  watch("dead-2");
+  auto after = watch("after");
+
+  // The files before the dead ones are taken while those hang; the rest waits for the limit.
+  Task<void> first = home->_check();
+  const bool takenBeforeTheLimit = loop.runUntil(
+      [&] { return before.back()->status == kStatusWatching; }, std::chrono::seconds(10));
+  EXPECT_EQ(after->status, kStatusWaiting);
+  // Every query has started, so each limit runs from now at the latest.
+  ASSERT_TRUE(loop.runUntil([&] {
+    return share.calls("dead-1") == 1 && share.calls("dead-2") == 1 && share.calls("after") == 1;
+  }));
+  loop.advance(4s);
+  ASSERT_TRUE(loop.runUntil([&] { return first.done(); }));
+  EXPECT_EQ(after->status, kStatusWatching);
+  EXPECT_EQ(home->targets[5]->status, kStatusError);
+
+  // The dead files are removed while their queries still hang: the next pass is not held up by
+  // them at all.
+  home->targets.erase(home->targets.begin() + 5, home->targets.begin() + 7);
+  const int writesBefore = settingsDisk.writeCount;
+  Task<void> second = home->_check();
+  const bool savedBeforeTheLimit =
+      loop.runUntil([&] { return second.done(); }, std::chrono::seconds(10));
+  EXPECT_GT(settingsDisk.writeCount, writesBefore);
+
+  share.release("dead-1");
+  share.release("dead-2");
+  loop.advance(4s);
+  ASSERT_TRUE(loop.runUntil([&] { return second.done() && queries.inFlight() == 0; }));
+  EXPECT_TRUE(takenBeforeTheLimit);
+  EXPECT_TRUE(savedBeforeTheLimit);
+  loop.shutDown();
 }

@@ -15,8 +15,6 @@ namespace tallowin::app {
 
 namespace {
 constexpr runtime::Duration::rep kNotStarted = std::numeric_limits<runtime::Duration::rep>::min();
-// Answers gathered before the loop is woken for them, while more queries queue behind.
-constexpr std::size_t kLargestBatch = 64;
 }  // namespace
 
 // One query for a path and everyone waiting for its answer. `waiting` is loop-thread data; the
@@ -26,7 +24,6 @@ struct StatusQueries::InFlight {
   std::vector<runtime::Completion<FileStatus>> waiting;
   std::atomic<bool> unwanted{false};
   std::atomic<runtime::Duration::rep> startedAt{kNotStarted};  // on the loop's clock
-  std::atomic<bool> awaitedWithoutLimit{false};
   // Empty when the worker skipped it because nobody wanted it any more.
   std::variant<std::monostate, FileStatus, std::exception_ptr> outcome;
   // While finished and not yet delivered: the list of finished queries, and its hold on this.
@@ -67,9 +64,7 @@ struct StatusQueries::Shared {
   // Finished queries on their way to the loop, newest first; one delivery is posted for many.
   // Threads add to it without a lock, so quick answers do not queue up on one.
   std::atomic<InFlight*> finished{nullptr};
-  std::atomic<std::size_t> finishedCount{0};
   std::atomic<bool> deliveryPosted{false};
-  std::atomic<std::size_t> outstanding{0};  // submitted and not yet finished
 };
 
 StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
@@ -93,7 +88,6 @@ std::size_t StatusQueries::inFlight() const {
 
 void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
                            const std::shared_ptr<InFlight>& job) {
-  ++shared->outstanding;
   if (shared->unsent.empty()) {
     shared->inbox->post([shared] {
       auto batch = std::make_shared<Batch>();
@@ -136,21 +130,15 @@ void StatusQueries::run(const std::shared_ptr<Shared>& shared,
       job->outcome = std::current_exception();
     }
   }
-  // The loop is woken for a batch: while two or more queries are still to finish, the next
-  // answer follows within moments. With fewer, the last might hang and hold the batch back, so
-  // the answers go at once; so does the answer to a query without a time limit, which nothing
-  // else would come to fetch. (Should both remaining queries hang, a time limit coming due
-  // fetches the batch.)
+  // One delivery at a time is on its way to the loop: an answer that finishes while one is
+  // pending goes with it, so quick answers share a wake-up of the loop, and none is ever held
+  // for an answer still to come (which may hang).
   job->holdWhileFinished = job;
   job->nextFinished = shared->finished.load();
   while (!shared->finished.compare_exchange_weak(job->nextFinished, job.get())) {
   }
-  const std::size_t finishedNow = ++shared->finishedCount;
-  const std::size_t outstanding = --shared->outstanding;
-  const bool batching =
-      outstanding >= 2 && !job->awaitedWithoutLimit && finishedNow < kLargestBatch;
   // Refused once the loop has stopped; then nobody is waiting any more.
-  if (!batching && !shared->deliveryPosted.exchange(true)) {
+  if (!shared->deliveryPosted.exchange(true)) {
     shared->inbox->post([shared] { deliver(shared); });
   }
 }
@@ -158,7 +146,6 @@ void StatusQueries::run(const std::shared_ptr<Shared>& shared,
 void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
   // Cleared before taking the list: a query finishing after the take posts a delivery again.
   shared->deliveryPosted = false;
-  shared->finishedCount = 0;
   std::vector<std::shared_ptr<InFlight>> batch;
   for (InFlight* job = shared->finished.exchange(nullptr); job != nullptr;) {
     InFlight* next = std::exchange(job->nextFinished, nullptr);
@@ -201,9 +188,6 @@ runtime::Task<FileStatus> StatusQueries::query(std::string path,
   }
   slot->unwanted = false;
   slot->waiting.push_back(answer);
-  if (!limit) {
-    slot->awaitedWithoutLimit = true;
-  }
   std::shared_ptr<InFlight> job = slot;
   if (!joining) {
     submit(shared_, job);
