@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "app/watch/home_state.h"
 #include "memory_file_system.h"
@@ -281,4 +283,82 @@ TEST(StatusQueries, APassTakesHealthyFilesAsSoonAsTheListAllowsWhileOthersHang) 
   EXPECT_TRUE(takenBeforeTheLimit);
   EXPECT_TRUE(savedBeforeTheLimit);
   loop.shutDown();
+}
+
+namespace {
+
+// Status calls that each take a set time, as on a distant share; counts how many run at once.
+class DistantShare : public MemoryFileSystem {
+ public:
+  explicit DistantShare(std::chrono::microseconds latency) : latency_(latency) {}
+
+  FileStatus queryStatus(const std::string&) override {
+    const std::size_t now = ++running_;
+    std::size_t most = mostAtOnce_.load();
+    while (now > most && !mostAtOnce_.compare_exchange_weak(most, now)) {
+    }
+    std::this_thread::sleep_for(latency_);
+    --running_;
+    return {DateTime(1000, false), 1};
+  }
+  std::size_t mostAtOnce() const { return mostAtOnce_; }
+
+ private:
+  std::chrono::microseconds latency_;
+  std::atomic<std::size_t> running_{0};
+  std::atomic<std::size_t> mostAtOnce_{0};
+};
+
+// Asks for `count` paths at once and runs the loop until every answer is in.
+bool askAll(VirtualLoop& loop, StatusQueries& queries, int count) {
+  std::vector<Task<FileStatus>> asked;
+  for (int i = 0; i < count; ++i) {
+    asked.push_back(queries.query("file-" + std::to_string(i), 4s));
+  }
+  return loop.runUntil(
+      [&] { return std::all_of(asked.begin(), asked.end(), [](auto& t) { return t.done(); }); });
+}
+
+}  // namespace
+
+TEST(StatusQueries, ASlowShareIsAskedByManyThreadsAtOnceAQuickOneByTheWorkingFew) {
+  struct Case {
+    const char* what;
+    std::chrono::microseconds latency;
+    int queries;
+    std::size_t leastAtOnce;
+    std::size_t mostAtOnce;
+  };
+  const Case cases[] = {
+      // Queued queries wait far longer than one takes: threads are added, up to the bound.
+      {"20 ms a query", 20ms, 400, 16, kStatusQueryThreads.total},
+      // Work for the cores, which more threads would not speed up.
+      {"local speed", 0us, 4000, 1, kStatusQueryThreads.working},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualLoop loop;
+    WorkerPool pool(kStatusQueryThreads, 30s);
+    DistantShare share(c.latency);
+    StatusQueries queries(loop, pool, share);
+    ASSERT_TRUE(askAll(loop, queries, c.queries / 2));  // the share's pace is learnt
+    ASSERT_TRUE(askAll(loop, queries, c.queries));
+    EXPECT_GE(share.mostAtOnce(), c.leastAtOnce);
+    EXPECT_LE(share.mostAtOnce(), c.mostAtOnce);
+    EXPECT_LE(pool.threadCount(), c.mostAtOnce);
+  }
+}
+
+TEST(StatusQueries, TheWorkingThreadsOutliveTheirIdleLifeWhileThoseAddedEnd) {
+  VirtualLoop loop;
+  WorkerPool pool(kStatusQueryThreads, 20ms);
+  DistantShare share(5ms);
+  StatusQueries queries(loop, pool, share);
+  ASSERT_TRUE(askAll(loop, queries, 100));
+  ASSERT_TRUE(askAll(loop, queries, 200));
+  EXPECT_GT(share.mostAtOnce(), kStatusQueryThreads.working);
+  // Those added for the burst end; the working ones wait for the next pass.
+  ASSERT_TRUE(loop.runUntil([&] { return pool.threadCount() <= kStatusQueryThreads.working; }));
+  std::this_thread::sleep_for(200ms);  // ten idle lives of the added threads
+  EXPECT_EQ(pool.threadCount(), kStatusQueryThreads.working);
 }

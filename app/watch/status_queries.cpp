@@ -38,6 +38,7 @@ struct StatusQueries::Batch {
   std::vector<std::shared_ptr<InFlight>> jobs;
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> queuedRuns{0};
+  runtime::TimePoint sentAt = runtime::Clock::now();
 };
 
 // An asker with a time limit.
@@ -94,7 +95,7 @@ void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
       batch->jobs = std::exchange(shared->unsent, {});
       if (!shared->closed) {
         batch->queuedRuns = 1;
-        shared->workers->submit([shared, batch] { runBatch(shared, batch); });
+        shared->workers->submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
       }
     });
   }
@@ -107,12 +108,15 @@ void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
   for (;;) {
     const std::size_t index = batch->next.fetch_add(1);
     if (index >= batch->jobs.size()) {
+      runtime::WorkerPool::nothingDone();
       return;
     }
+    // The queries not yet taken have waited since the batch went to the threads: the pool adds
+    // threads while that is longer than a query takes.
     if (index + 1 < batch->jobs.size()) {
       std::size_t none = 0;
       if (batch->queuedRuns.compare_exchange_strong(none, 1)) {
-        shared->submitter.submit([shared, batch] { runBatch(shared, batch); });
+        shared->submitter.submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
       }
     }
     runtime::WorkerPool::stillWorking();

@@ -16,9 +16,13 @@ namespace tallowin::app {
 // stuck (a share that does not answer holds its thread until the system gives up), and another
 // thread may start in its place, up to 64 threads in all. A path whose query still hangs is
 // joined rather than asked again, so a day of a dead share keeps one thread per dead file, and
-// never more than 64.
-inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{4, 64,
-                                                                 std::chrono::milliseconds(50)};
+// never more than 64. Queries that take half a millisecond or more (a distant or busy server; a
+// local file answers in microseconds) are served by as many threads as are waiting for them, up
+// to the same 64. The four working threads stay for ten minutes unused, longer than any poll
+// interval, so passes do not start them anew; threads added beyond them end as the pool's idle
+// life says.
+inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{
+    4, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500), std::chrono::minutes(10)};
 
 // File status queries on worker threads. A query on an unreachable share can hang for a long
 // time; while one for a path is still running, a new query for the same path waits for that
