@@ -117,7 +117,10 @@ runtime::Task<void> HomeState::_check() {
       ahead[next] = examine(target, keepAlive);  // switched on since the examinations started
     }
     const Examination found = co_await std::move(ahead[next]);
-    co_await apply(std::move(target), found);
+    // Only an accepted change suspends the walk here; every other result is taken at once.
+    if (take(*target, found)) {
+      co_await notifyTaken(std::move(target));
+    }
   }
   co_await _save();
   redrawIfMounted();
@@ -146,36 +149,58 @@ runtime::Task<HomeState::Examination> HomeState::examine(std::shared_ptr<Target>
   co_return found;
 }
 
-runtime::Task<void> HomeState::apply(std::shared_ptr<Target> target, Examination found) {
+bool HomeState::take(Target& target, const Examination& found) {
   // The check's time is when it began; the walk that reaches the record sets it.
-  target->lastChecked = found.startedAt;
+  target.lastChecked = found.startedAt;
   try {
     if (found.failure) {
       std::rethrow_exception(found.failure);
     }
-    if (!found.changed) {
-      // The same time, or the instant a time read from the settings file named besides the one it
-      // was read as: either way the record now holds the file's own.
-      target->modified = found.first->modified;
-      target->modifiedFromLocalText = false;
-      if (!target->size) {
-        target->size = found.first->size;
-      }
-      target->status = kStatusWatching;
-    } else if (found.second == found.first) {
-      target->modified = found.second->modified;
-      target->modifiedFromLocalText = false;
-      target->size = found.second->size;
-      target->status = kStatusWatching;
-      co_await _notify(target);
-    }
-    // Otherwise the file is still being written: nothing is taken, the next pass tries again.
   } catch (const runtime::LoopStopped&) {
     throw;  // the program is going away; no status to keep
-  } catch (const FileSystemError&) {
-    target->status = kStatusWaiting;
   } catch (...) {
-    target->status = kStatusError;
+    setFailureStatus(target);
+    return false;
+  }
+  if (!found.changed) {
+    // The same time, or the instant a time read from the settings file named besides the one it
+    // was read as: either way the record now holds the file's own.
+    target.modified = found.first->modified;
+    target.modifiedFromLocalText = false;
+    if (!target.size) {
+      target.size = found.first->size;
+    }
+    target.status = kStatusWatching;
+    return false;
+  }
+  if (found.second == found.first) {
+    target.modified = found.second->modified;
+    target.modifiedFromLocalText = false;
+    target.size = found.second->size;
+    target.status = kStatusWatching;
+    return true;
+  }
+  // Otherwise the file is still being written: nothing is taken, the next pass tries again.
+  return false;
+}
+
+void HomeState::setFailureStatus(Target& target) {
+  try {
+    throw;
+  } catch (const FileSystemError&) {
+    target.status = kStatusWaiting;
+  } catch (...) {
+    target.status = kStatusError;
+  }
+}
+
+runtime::Task<void> HomeState::notifyTaken(std::shared_ptr<Target> target) {
+  try {
+    co_await _notify(target);
+  } catch (const runtime::LoopStopped&) {
+    throw;  // the program is going away; no status to keep
+  } catch (...) {
+    setFailureStatus(*target);
   }
 }
 

@@ -149,8 +149,12 @@ class HomeState : public std::enable_shared_from_this<HomeState>,
   };
   runtime::Task<Examination> examine(std::shared_ptr<Target> target,
                                      std::shared_ptr<HomeState> keepAlive);
-  // Takes an examination's result into its record, notifying an accepted change.
-  runtime::Task<void> apply(std::shared_ptr<Target> target, Examination found);
+  // Takes an examination's result into its record; true for an accepted change, which the walk
+  // then notifies.
+  static bool take(Target& target, const Examination& found);
+  runtime::Task<void> notifyTaken(std::shared_ptr<Target> target);
+  // The status for the failure being handled: waiting after a file-system error, else error.
+  static void setFailureStatus(Target& target);
   HomeDesktop& desktop();
 
   HomeServices services_;
