@@ -76,7 +76,10 @@ struct PassBench {
                      [this](const std::string& path, std::optional<Duration> limit) {
                        return queries.query(path, limit);
                      },
-                     [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {}});
+                     [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {},
+                     [this](const std::shared_ptr<AnswerRound>& round, std::size_t index,
+                            const std::string& path,
+                            Duration limit) { queries.askInto(round, index, path, limit); }});
   }
   void watch(const std::string& path) {
     auto target = std::make_shared<Target>();

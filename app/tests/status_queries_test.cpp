@@ -233,12 +233,14 @@ TEST(StatusQueries, APassTakesHealthyFilesAsSoonAsTheListAllowsWhileOthersHang) 
   Store store(loop, inlinePool, settingsDisk);
   HeldShare share({"dead-1", "dead-2"});
   StatusQueries queries(loop, pool, share);
-  auto home = std::make_shared<HomeState>(
-      HomeServices{loop, clock, store,
-                   [&](const std::string& path, std::optional<Duration> limit) {
-                     return queries.query(path, limit);
-                   },
-                   [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {}});
+  auto home = std::make_shared<HomeState>(HomeServices{
+      loop, clock, store,
+      [&](const std::string& path, std::optional<Duration> limit) {
+        return queries.query(path, limit);
+      },
+      [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {},
+      [&](const std::shared_ptr<AnswerRound>& round, std::size_t index, const std::string& path,
+          Duration limit) { queries.askInto(round, index, path, limit); }});
   const auto watch = [&](const std::string& path) {
     auto target = std::make_shared<Target>();
     target->path = path;

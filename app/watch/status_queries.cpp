@@ -17,12 +17,36 @@ namespace {
 constexpr runtime::Duration::rep kNotStarted = std::numeric_limits<runtime::Duration::rep>::min();
 }  // namespace
 
+// Whoever waits for an answer: a coroutine through its completion, or a slot of a pass's round.
+struct StatusQueries::Asker {
+  std::optional<runtime::Completion<FileStatus>> completion;
+  std::shared_ptr<AnswerRound> round;
+  std::size_t index = 0;
+
+  bool settled() const { return completion ? completion->settled() : round->settled(index); }
+  void resolve(const FileStatus& status) {
+    if (completion) {
+      completion->resolve(status);
+    } else {
+      round->settle(index, status);
+    }
+  }
+  void fail(std::exception_ptr error) {
+    if (completion) {
+      completion->fail(std::move(error));
+    } else {
+      round->settle(index, std::move(error));
+    }
+  }
+};
+
 // One query for a path and everyone waiting for its answer. `waiting` is loop-thread data; the
-// worker sets `startedAt` and `outcome` and reads `unwanted`.
+// worker sets `startedAt`, `outcome` and `finished` and reads `unwanted`.
 struct StatusQueries::InFlight {
   std::string path;
-  std::vector<runtime::Completion<FileStatus>> waiting;
+  std::vector<Asker> waiting;
   std::atomic<bool> unwanted{false};
+  std::atomic<bool> finished{false};
   std::atomic<runtime::Duration::rep> startedAt{kNotStarted};  // on the loop's clock
   // Empty when the worker skipped it because nobody wanted it any more.
   std::variant<std::monostate, FileStatus, std::exception_ptr> outcome;
@@ -44,7 +68,7 @@ struct StatusQueries::Batch {
 // An asker with a time limit.
 struct StatusQueries::Limited {
   std::weak_ptr<InFlight> job;
-  runtime::Completion<FileStatus> answer;
+  Asker answer;
   runtime::TimePoint askedAt;
   runtime::Duration limit;
 };
@@ -56,7 +80,9 @@ struct StatusQueries::Shared {
   FileSystem* fileSystem = nullptr;
   std::shared_ptr<runtime::Inbox> inbox;
   std::function<runtime::TimePoint()> clock;
-  std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;  // loop thread
+  // Queries given up at their limit while their call still runs: a later asker of the same path
+  // joins the call instead of taking another thread. Loop thread.
+  std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;
   bool closed = false;  // the StatusQueries is gone: start nothing new
 
   // Queries asked during the loop's current turn, handed to the threads together at its end.
@@ -134,6 +160,7 @@ void StatusQueries::run(const std::shared_ptr<Shared>& shared,
       job->outcome = std::current_exception();
     }
   }
+  job->finished = true;
   // One delivery at a time is on its way to the loop: an answer that finishes while one is
   // pending goes with it, so quick answers share a wake-up of the loop, and none is ever held
   // for an answer still to come (which may hang).
@@ -171,35 +198,50 @@ void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
       shared->byPath.erase(found);
     }
     // Resuming a waiter may run a whole step of a check pass; the list is ours by then.
-    for (auto& completion : std::exchange(job->waiting, {})) {
+    for (auto& asker : std::exchange(job->waiting, {})) {
       if (auto* status = std::get_if<FileStatus>(&job->outcome)) {
-        completion.resolve(*status);
+        asker.resolve(*status);
       } else if (auto* error = std::get_if<std::exception_ptr>(&job->outcome)) {
-        completion.fail(*error);
+        asker.fail(*error);
       }
     }
   }
 }
 
-runtime::Task<FileStatus> StatusQueries::query(std::string path,
-                                               std::optional<runtime::Duration> limit) {
-  runtime::Completion<FileStatus> answer(loop_);
-  std::shared_ptr<InFlight>& slot = shared_->byPath[path];
-  const bool joining = slot != nullptr;
-  if (!joining) {
-    slot = std::make_shared<InFlight>();
-    slot->path = std::move(path);
+std::shared_ptr<StatusQueries::InFlight> StatusQueries::ask(
+    std::string path, Asker asker, std::optional<runtime::Duration> limit) {
+  std::shared_ptr<InFlight> job;
+  if (!shared_->byPath.empty()) {
+    if (auto found = shared_->byPath.find(path); found != shared_->byPath.end()) {
+      job = found->second;  // still hangs: wait for that call
+    }
   }
-  slot->unwanted = false;
-  slot->waiting.push_back(answer);
-  std::shared_ptr<InFlight> job = slot;
+  const bool joining = job != nullptr;
+  if (!joining) {
+    job = std::make_shared<InFlight>();
+    job->path = std::move(path);
+  }
+  job->unwanted = false;
+  if (limit) {
+    this->limit(Limited{job, asker, loop_.now(), *limit});
+  }
+  job->waiting.push_back(std::move(asker));
   if (!joining) {
     submit(shared_, job);
   }
-  if (limit) {
-    this->limit(Limited{job, answer, loop_.now(), *limit});
-  }
+  return job;
+}
+
+runtime::Task<FileStatus> StatusQueries::query(std::string path,
+                                               std::optional<runtime::Duration> limit) {
+  runtime::Completion<FileStatus> answer(loop_);
+  ask(std::move(path), Asker{answer, nullptr, 0}, limit);
   co_return co_await answer;
+}
+
+void StatusQueries::askInto(const std::shared_ptr<AnswerRound>& round, std::size_t index,
+                            std::string path, runtime::Duration limit) {
+  ask(std::move(path), Asker{std::nullopt, round, index}, limit);
 }
 
 void StatusQueries::limit(Limited limited) {
@@ -235,7 +277,8 @@ void StatusQueries::sweep() {
       return true;
     }
     runtime::TimePoint dueAt = now;  // give up now unless the query may still be let run
-    if (const auto started = running->startedAt.load(); started != kNotStarted) {
+    const auto started = running->startedAt.load();
+    if (started != kNotStarted) {
       dueAt = std::max(runtime::TimePoint(runtime::Duration(started)), asker.askedAt) + asker.limit;
     } else {
       if (!saturated) {
@@ -246,6 +289,9 @@ void StatusQueries::sweep() {
       }
     }
     if (dueAt <= now) {
+      if (started != kNotStarted && !running->finished) {
+        shared_->byPath.try_emplace(running->path, running);  // hangs: later askers join it
+      }
       due.push_back(std::move(asker));
       return true;
     }
@@ -261,8 +307,7 @@ void StatusQueries::sweep() {
   for (Limited& asker : due) {
     asker.answer.fail(std::make_exception_ptr(runtime::TimeLimitExceeded()));
     if (const std::shared_ptr<InFlight> running = asker.job.lock()) {
-      std::erase_if(running->waiting,
-                    [](const runtime::Completion<FileStatus>& c) { return c.settled(); });
+      std::erase_if(running->waiting, [](const Asker& waiting) { return waiting.settled(); });
       if (running->waiting.empty()) {
         running->unwanted = true;  // a query that has not started yet is skipped
       }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/watch/answer_round.h"
 #include "app/watch/file_system.h"
 #include "runtime/loop.h"
 #include "runtime/task.h"
@@ -25,9 +26,10 @@ inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{
     4, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500), std::chrono::minutes(10)};
 
 // File status queries on worker threads. A query on an unreachable share can hang for a long
-// time; while one for a path is still running, a new query for the same path waits for that
-// answer instead of taking another thread, so a dead share holds one thread per file, not one per
-// pass. A query whose every asker has given up before it got a thread is never run.
+// time; while one for a path that was given up at its limit is still running, a new query for
+// the same path waits for that answer instead of taking another thread, so a dead share holds one
+// thread per file, not one per pass. A query whose every asker has given up before it got a
+// thread is never run.
 //
 // A time limit counts from when the query starts running on a thread (for an asker who joins a
 // query already running, from when it asked), so queries queued behind others are not timed out
@@ -49,12 +51,17 @@ class StatusQueries {
   // The path's status; with a limit, gives up after it with TimeLimitExceeded (the late answer is
   // ignored).
   runtime::Task<FileStatus> query(std::string path, std::optional<runtime::Duration> limit);
+  // The same for a pass's first queries, without a coroutine or a completion per path: the answer
+  // (or TimeLimitExceeded, or the failure) settles slot `index` of `round`.
+  void askInto(const std::shared_ptr<AnswerRound>& round, std::size_t index, std::string path,
+               runtime::Duration limit);
 
-  // Queries that have been started and not yet answered.
+  // Queries given up at their limit whose calls have not yet returned.
   std::size_t inFlight() const;
 
  private:
   struct Shared;
+  struct Asker;
   struct InFlight;
   struct Batch;
   struct Limited;
@@ -62,6 +69,8 @@ class StatusQueries {
   static void runBatch(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& batch);
   static void run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
   static void deliver(const std::shared_ptr<Shared>& shared);
+  std::shared_ptr<InFlight> ask(std::string path, Asker asker,
+                                std::optional<runtime::Duration> limit);
   // Watches the limit of one asker.
   void limit(Limited limited);
   void armSweep(runtime::TimePoint at);
