@@ -83,7 +83,8 @@ struct StatusQueries::Shared {
   // Queries given up at their limit while their call still runs: a later asker of the same path
   // joins the call instead of taking another thread. Loop thread.
   std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;
-  bool closed = false;  // the StatusQueries is gone: start nothing new
+  bool closed = false;            // the StatusQueries is gone: start nothing new
+  std::atomic<bool> gone{false};  // the same, for the threads: run no query not yet started
 
   // Queries asked during the loop's current turn, handed to the threads together at its end.
   std::vector<std::shared_ptr<InFlight>> unsent;
@@ -104,6 +105,7 @@ StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
 
 StatusQueries::~StatusQueries() {
   shared_->closed = true;
+  shared_->gone = true;
   for (auto& [path, job] : shared_->byPath) {
     job->unwanted = true;
   }
@@ -152,7 +154,7 @@ void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
 
 void StatusQueries::run(const std::shared_ptr<Shared>& shared,
                         const std::shared_ptr<InFlight>& job) {
-  if (!job->unwanted) {
+  if (!job->unwanted && !shared->gone) {
     job->startedAt = shared->clock().time_since_epoch().count();
     try {
       job->outcome = shared->fileSystem->queryStatus(job->path);
