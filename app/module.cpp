@@ -72,7 +72,11 @@ runtime::Task<void> Module::main() {
         return queries->query(path, limit);
       },
       nullptr,
-      [this] { ui_.requestRedraw(); }};
+      [this] { ui_.requestRedraw(); },
+      [queries = queries_.get()](const std::shared_ptr<AnswerRound>& round, std::size_t index,
+                                 const std::string& path, runtime::Duration limit) {
+        queries->askInto(round, index, path, limit);
+      }};
   home_ = std::make_unique<Home>(std::move(services),
                                  HomeDesktop{env_.components.tray, env_.components.window,
                                              *notifications_, *fileDialog_, ui_});

@@ -9,6 +9,13 @@ namespace {
 constexpr Duration kShortestWatch = std::chrono::milliseconds(1);
 // The busy thread's entry in its pool's list of running jobs.
 thread_local std::atomic<Duration::rep>* currentJobSince = nullptr;
+// Whether the busy thread's job marks its steps (then the time before the first mark is none).
+thread_local bool currentJobMarksSteps = false;
+thread_local bool currentJobDidNothing = false;
+thread_local void* currentCore = nullptr;
+// A step's weight in the running average: one slow step (a thread preempted on a busy machine)
+// moves it little.
+constexpr Duration::rep kAverageWeight = 16;
 }  // namespace
 
 WorkerPool::WorkerPool(std::size_t maxThreads, std::chrono::milliseconds idleTimeout)
@@ -22,17 +29,21 @@ WorkerPool::WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout)
   core_->maxThreads = limits.total;
   core_->working = limits.working;
   core_->blockedAfter = limits.blockedAfter;
+  core_->latencyFrom = limits.latencyFrom;
   core_->idleTimeout = idleTimeout;
+  core_->baseIdleLife =
+      limits.baseIdleLife.count() > 0 ? std::max(limits.baseIdleLife, idleTimeout) : idleTimeout;
 }
 
 WorkerPool::WorkerPool(RunInline) : core_(std::make_shared<Core>()) {
   core_->maxThreads = 1;
   core_->working = 1;
   core_->runInline = true;
+  core_->idleTimeout = core_->baseIdleLife = std::chrono::milliseconds(0);
 }
 
 WorkerPool::~WorkerPool() {
-  std::deque<Job> dropped;
+  std::deque<Queued> dropped;
   std::lock_guard lock(core_->mutex);
   core_->closing = true;
   dropped.swap(core_->queue);
@@ -45,15 +56,23 @@ std::size_t WorkerPool::threadsToAdd(Core& core) {
   if (waiting <= core.idle || core.threads >= core.maxThreads) {
     return 0;
   }
-  std::size_t stuck = 0;
-  if (core.blockedAfter != Duration::max() && core.threads >= core.working) {
-    const TimePoint longAgo = Clock::now() - core.blockedAfter;
-    for (const std::atomic<Duration::rep>* since : core.running) {
-      stuck += since->load(std::memory_order_relaxed) <= longAgo.time_since_epoch().count() ? 1 : 0;
+  const TimePoint now = Clock::now();
+  std::size_t allowed = 0;
+  const Duration averageStep(core.averageStep.load(std::memory_order_relaxed));
+  if (averageStep >= core.latencyFrom && now - core.queue.front().since > averageStep) {
+    allowed = waiting - core.idle;  // waits, not work: as many threads as there are jobs
+  } else {
+    std::size_t stuck = 0;
+    if (core.blockedAfter != Duration::max() && core.threads >= core.working) {
+      const TimePoint longAgo = now - core.blockedAfter;
+      for (const std::atomic<Duration::rep>* since : core.running) {
+        stuck +=
+            since->load(std::memory_order_relaxed) <= longAgo.time_since_epoch().count() ? 1 : 0;
+      }
     }
+    const std::size_t unstuck = core.threads - std::min(stuck, core.threads);
+    allowed = core.working > unstuck ? core.working - unstuck : 0;
   }
-  const std::size_t unstuck = core.threads - std::min(stuck, core.threads);
-  const std::size_t allowed = core.working > unstuck ? core.working - unstuck : 0;
   const std::size_t count =
       std::min({waiting - core.idle, core.maxThreads - core.threads, allowed});
   core.threads += count;
@@ -77,28 +96,53 @@ void WorkerPool::startThreads(const std::shared_ptr<Core>& core, std::size_t cou
 }
 
 void WorkerPool::submit(Job job) {
+  submit(std::move(job), Clock::now());
+}
+
+void WorkerPool::submit(Job job, TimePoint queuedSince) {
   std::vector<Job> jobs;
   jobs.push_back(std::move(job));
-  submitAll(std::move(jobs));
+  submitTo(core_, std::move(jobs), queuedSince);
 }
 
 void WorkerPool::submitAll(std::vector<Job> jobs) {
-  submitTo(core_, std::move(jobs));
+  submitTo(core_, std::move(jobs), Clock::now());
 }
 
 void WorkerPool::Submitter::submit(Job job) const {
+  submit(std::move(job), Clock::now());
+}
+
+void WorkerPool::Submitter::submit(Job job, TimePoint queuedSince) const {
   std::vector<Job> jobs;
   jobs.push_back(std::move(job));
-  submitTo(core_, std::move(jobs));
+  submitTo(core_, std::move(jobs), queuedSince);
+}
+
+void WorkerPool::recordStep(Core& core, Duration step) {
+  const Duration::rep average = core.averageStep.load(std::memory_order_relaxed);
+  core.averageStep.store(average + (step.count() - average) / kAverageWeight,
+                         std::memory_order_relaxed);
 }
 
 void WorkerPool::stillWorking() {
   if (currentJobSince != nullptr) {
-    currentJobSince->store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    const Duration::rep now = Clock::now().time_since_epoch().count();
+    if (currentJobMarksSteps) {
+      recordStep(*static_cast<Core*>(currentCore),
+                 Duration(now - currentJobSince->load(std::memory_order_relaxed)));
+    }
+    currentJobMarksSteps = true;
+    currentJobSince->store(now, std::memory_order_relaxed);
   }
 }
 
-void WorkerPool::submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jobs) {
+void WorkerPool::nothingDone() {
+  currentJobDidNothing = !currentJobMarksSteps;
+}
+
+void WorkerPool::submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jobs,
+                          TimePoint queuedSince) {
   if (core->runInline) {
     for (Job& job : jobs) {
       job();
@@ -113,7 +157,7 @@ void WorkerPool::submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jo
       return;  // the pool is gone; the jobs are dropped outside the lock
     }
     for (Job& job : jobs) {
-      core->queue.push_back(std::move(job));
+      core->queue.push_back(Queued{std::move(job), queuedSince});
     }
     for (std::size_t woken = 0; woken < std::min(core->idle, jobs.size()); ++woken) {
       core->changed.notify_one();
@@ -149,9 +193,16 @@ bool WorkerPool::saturated() const {
 
 void WorkerPool::watch(const std::shared_ptr<Core>& core) {
   std::unique_lock lock(core->mutex);
-  const Duration interval = std::max(core->blockedAfter / 2, kShortestWatch);
   while (!core->closing && core->queue.size() > core->idle && core->threads < core->maxThreads) {
-    core->watcherWake.wait_for(lock, interval);
+    // Steps that wait on something far away are looked at as often as one takes.
+    Duration interval = core->blockedAfter / 2;
+    const Duration average(core->averageStep.load(std::memory_order_relaxed));
+    if (average >= core->latencyFrom) {
+      interval = std::min(interval, average);
+    } else if (average == Duration::zero() && core->latencyFrom != Duration::max()) {
+      interval = std::min(interval, core->latencyFrom);  // nothing timed yet
+    }
+    core->watcherWake.wait_for(lock, std::max(interval, kShortestWatch));
     if (core->closing) {
       break;
     }
@@ -175,20 +226,31 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
       break;
     }
     if (core->queue.empty()) {
+      // Threads beyond the working ones end sooner: they were added for a burst.
+      const TimePoint idleSince = Clock::now();
+      const auto life = [&] {
+        return core->threads > core->working ? core->idleTimeout : core->baseIdleLife;
+      };
       ++core->idle;
-      const bool woken = core->changed.wait_for(
-          lock, core->idleTimeout, [&] { return core->closing || !core->queue.empty(); });
+      bool woken = false;
+      while (!(woken = core->closing || !core->queue.empty()) &&
+             Clock::now() < idleSince + life()) {
+        core->changed.wait_until(lock, idleSince + life());
+      }
       --core->idle;
       if (!woken) {
         break;
       }
       continue;
     }
-    Job job = std::move(core->queue.front());
+    Job job = std::move(core->queue.front().job);
     core->queue.pop_front();
     std::atomic<Duration::rep> since{Clock::now().time_since_epoch().count()};
     core->running.push_back(&since);
     currentJobSince = &since;
+    currentJobMarksSteps = false;
+    currentJobDidNothing = false;
+    currentCore = core.get();
     lock.unlock();
     try {
       job();
@@ -196,8 +258,12 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
       // A job reports its own failures; one that escapes must not end the thread's bookkeeping.
     }
     job = nullptr;
+    if (!currentJobDidNothing) {
+      recordStep(*core, Duration(Clock::now().time_since_epoch().count() - since.load()));
+    }
     lock.lock();
     currentJobSince = nullptr;
+    currentCore = nullptr;
     core->running.erase(std::find(core->running.begin(), core->running.end(), &since));
   }
   --core->threads;

@@ -15,12 +15,20 @@ namespace tallowin::runtime {
 
 // Threads for blocking work (file status queries on network shares, saves, the open-file dialog).
 // Further jobs queue. A job that hangs holds only its own thread, and a thread that has been idle
-// for `idleTimeout` ends, so an idle program keeps no threads.
+// for `idleTimeout` ends, so an idle program keeps no threads (unless told to keep its working
+// ones longer, see Limits).
 //
 // With Limits, the pool tells working threads from blocked ones: a job that has run for
 // `blockedAfter` is taken to be stuck (a share that does not answer), and its thread no longer
 // counts toward `working`, so a further thread may start for the queued jobs, up to `total`
 // threads in all. Quick jobs thus share a few threads, while stuck ones cannot starve them.
+//
+// Concurrency also follows latency: when the jobs' steps (see stillWorking) take at least
+// `latencyFrom` on average, they wait on something far away rather than work, and more threads
+// serve them better than a few; while a queued job has waited longer than a step takes, threads
+// are added for the queued jobs, up to `total`. Steps that take less are work for the cores, which
+// more threads would not speed up. Threads beyond `working` end after `idleTimeout` unused; the
+// first `working` ones live `baseIdleLife`, so work that comes back at intervals finds them.
 //
 // Threads are detached and never joined: a query stuck on an unreachable share must not hold up
 // the program's exit. Each keeps the pool's shared core (and, on Windows, its own module) alive
@@ -39,6 +47,10 @@ class WorkerPool {
     std::size_t working;    // threads running jobs that are not (yet) stuck
     std::size_t total;      // threads in all, stuck ones included
     Duration blockedAfter;  // a job running this long counts as stuck
+    // Steps this long on average are waits: threads are added while jobs queue behind them.
+    Duration latencyFrom = Duration::max();
+    // How long the first `working` threads stay when idle; zero: as long as the others.
+    std::chrono::milliseconds baseIdleLife{0};
   };
   WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout);
 
@@ -52,6 +64,8 @@ class WorkerPool {
   ~WorkerPool();
 
   void submit(Job job);
+  // Submits a job standing for work that has already waited since `queuedSince`.
+  void submit(Job job, TimePoint queuedSince);
   // Queues several jobs under one lock, waking only as many threads as can take them.
   void submitAll(std::vector<Job> jobs);
 
@@ -60,6 +74,7 @@ class WorkerPool {
   class Submitter {
    public:
     void submit(Job job) const;
+    void submit(Job job, TimePoint queuedSince) const;
 
    private:
     friend class WorkerPool;
@@ -71,6 +86,8 @@ class WorkerPool {
   // Called by a job that works through many short steps, before each: the job is making progress,
   // so its thread counts as stuck only once one step has run for `blockedAfter`.
   static void stillWorking();
+  // Called by a job that found nothing to do: its moment on the thread is no step to time.
+  static void nothingDone();
 
   // Threads alive now, busy or idle.
   std::size_t threadCount() const;
@@ -79,14 +96,22 @@ class WorkerPool {
   bool saturated() const;
 
  private:
+  struct Queued {
+    Job job;
+    TimePoint since;
+  };
   struct Core {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Job> queue;
+    std::deque<Queued> queue;
     std::size_t maxThreads;  // total
     std::size_t working;
     Duration blockedAfter = Duration::max();
+    Duration latencyFrom = Duration::max();
     std::chrono::milliseconds idleTimeout;
+    std::chrono::milliseconds baseIdleLife;
+    // How long a step takes, a running average written by the threads without the lock.
+    std::atomic<Duration::rep> averageStep{0};
     // When each busy thread's job began, or its current step (see stillWorking); written by the
     // busy thread itself, read under the lock by the others.
     std::deque<std::atomic<Duration::rep>*> running;
@@ -97,7 +122,9 @@ class WorkerPool {
     bool closing = false;
     bool runInline = false;
   };
-  static void submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jobs);
+  static void submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jobs,
+                       TimePoint queuedSince);
+  static void recordStep(Core& core, Duration step);
   static void work(const std::shared_ptr<Core>& core);
   static void watch(const std::shared_ptr<Core>& core);
   // How many threads to add now for the queued jobs; counts them as started. Under the lock.

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/watch/home_state.h"
@@ -74,7 +76,10 @@ struct PassBench {
                      [this](const std::string& path, std::optional<Duration> limit) {
                        return queries.query(path, limit);
                      },
-                     [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {}});
+                     [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {},
+                     [this](const std::shared_ptr<AnswerRound>& round, std::size_t index,
+                            const std::string& path,
+                            Duration limit) { queries.askInto(round, index, path, limit); }});
   }
   void watch(const std::string& path) {
     auto target = std::make_shared<Target>();
@@ -206,6 +211,91 @@ void BM_PassesWithHangingFiles(benchmark::State& state) {
   share.release();
 }
 BENCHMARK(BM_PassesWithHangingFiles)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Status calls that each take a chosen time, as on a distant share, and answer like a local file.
+class DistantShare : public StatusOnlyFiles {
+ public:
+  explicit DistantShare(std::chrono::microseconds latency) : latency_(latency) {}
+  FileStatus queryStatus(const std::string&) override {
+    std::this_thread::sleep_for(latency_);
+    return {DateTime(1'000'000, false), 5};
+  }
+
+ private:
+  std::chrono::microseconds latency_;
+};
+
+// 400 files on a share whose every status call takes 1 ms or 20 ms.
+void overLatencies(benchmark::internal::Benchmark* bench) {
+  bench->ArgNames({"files", "latency_us"})
+      ->Args({400, 1000})
+      ->Args({400, 20000})
+      ->UseRealTime()
+      ->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+// What the share allows: the same calls from 64 threads at once, each taking the next path.
+void BM_DistantShareFrom64Threads(benchmark::State& state) {
+  DistantShare share{std::chrono::microseconds(state.range(1))};
+  const std::size_t count = state.range(0);
+  for (auto _ : state) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 64; ++i) {
+      threads.emplace_back([&] {
+        while (next.fetch_add(1) < count) {
+          benchmark::DoNotOptimize(share.queryStatus("x"));
+        }
+      });
+    }
+    for (auto& thread : threads) {
+      thread.join();
+    }
+  }
+}
+BENCHMARK(BM_DistantShareFrom64Threads)->Apply(overLatencies);
+
+// A whole pass over the same share with the program's own query threads, which persist between
+// passes as they do between the timer's ticks; the most threads seen at once is reported.
+void BM_PassOverDistantShare(benchmark::State& state) {
+  DistantShare share{std::chrono::microseconds(state.range(1))};
+  PassBench bench(share);
+  for (int i = 0; i < state.range(0); ++i) {
+    bench.watch("/share/file-" + std::to_string(i));
+  }
+  bench.runPass();  // the first pass learns how long the share takes
+  for (auto _ : state) {
+    bench.runPass();
+  }
+  state.counters["query_threads"] = static_cast<double>(bench.workers.threadCount());
+}
+BENCHMARK(BM_PassOverDistantShare)->Apply(overLatencies);
+
+// A pass over 20 healthy files while two queries from an earlier pass still hang (their files
+// have since been removed): how long until the pass has saved.
+void BM_HealthyPassBesideHungQueries(benchmark::State& state) {
+  static HangingShare share;
+  share.hang();
+  PassBench bench(share);
+  bench.watch("/dead/left-1");
+  bench.watch("/dead/left-2");
+  const auto& healthy = filesOnDisk(20);
+  for (const auto& path : healthy) {
+    bench.watch(path);
+  }
+  bench.runPass();  // the dead files time out after 4 s; their queries go on hanging
+  bench.home->targets.erase(bench.home->targets.begin(), bench.home->targets.begin() + 2);
+  for (auto _ : state) {
+    bench.runPass();
+  }
+  share.release();
+  state.SetItemsProcessed(state.iterations() * healthy.size());
+}
+BENCHMARK(BM_HealthyPassBesideHungQueries)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 Task<void> saveThenQuit(HomeState& home, ThreadLoop& loop) {
   co_await home._save();

@@ -37,9 +37,9 @@ using namespace tallowin::app;
 
 namespace {
 
-// Worker threads end this long after their last job: shorter than the shortest poll interval, so
-// between passes, which is nearly all of the program's life, no idle thread holds its stack.
-// Starting a few threads per pass costs far less than keeping them.
+// Worker threads added for a burst end this long after their last job. The status queries' few
+// working threads stay longer (kStatusQueryThreads): they serve every pass, and starting them
+// anew for each one costs more than their idle stacks.
 constexpr std::chrono::milliseconds kIdleThreadLife{2000};
 
 // How long the end of the program waits for the saves already under way. At the end of a

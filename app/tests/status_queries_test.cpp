@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
+#include "app/watch/home_state.h"
 #include "memory_file_system.h"
 #include "runtime/errors.h"
 #include "runtime/tests/test_support.h"
 #include "runtime/virtual_loop.h"
+#include "runtime/wall_clock.h"
 
 using namespace std::chrono_literals;
 using namespace tallowin::app;
@@ -166,4 +171,196 @@ TEST(StatusQueries, StuckQueriesLetOthersRunOnFurtherThreadsUpToTheBound) {
   // The other released calls are answered too before the share goes away with the test.
   ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
   EXPECT_EQ(share.calls("healthy"), 0);  // nobody waits for it any more
+}
+
+TEST(StatusQueries, HealthyAnswersDoNotWaitBehindHungQueries) {
+  // Answers come back on the loop as soon as their queries end, whether the hung queries were
+  // asked before them (a dead share left over from an earlier pass) or after them (a dead file
+  // further down the same list). Virtual time stands still: nothing waits for a limit.
+  struct Case {
+    const char* what;
+    bool hungAskedFirst;
+  };
+  for (const Case c : {Case{"hung asked first", true}, Case{"hung asked last", false}}) {
+    SCOPED_TRACE(c.what);
+    VirtualLoop loop;
+    WorkerPool pool(WorkerPool::Limits{4, 64, 5ms}, 30s);
+    HeldShare share({"dead-1", "dead-2", "dead-3"});
+    StatusQueries queries(loop, pool, share);
+    std::vector<Task<FileStatus>> hung;
+    const auto askHung = [&] {
+      for (const char* path : {"dead-1", "dead-2", "dead-3"}) {
+        hung.push_back(queries.query(path, 4s));
+      }
+      ASSERT_TRUE(loop.runUntil([&] { return share.calls("dead-3") == 1; }));
+    };
+    if (c.hungAskedFirst) {
+      askHung();
+    }
+    std::vector<Task<FileStatus>> healthy;
+    for (int i = 0; i < 10; ++i) {
+      healthy.push_back(queries.query("healthy-" + std::to_string(i), 4s));
+    }
+    if (!c.hungAskedFirst) {
+      askHung();
+    }
+    const bool answered = loop.runUntil(
+        [&] {
+          return std::all_of(healthy.begin(), healthy.end(), [](auto& t) { return t.done(); });
+        },
+        std::chrono::seconds(10));
+    for (auto& task : hung) {
+      EXPECT_FALSE(task.done());
+    }
+    for (const char* path : {"dead-1", "dead-2", "dead-3"}) {
+      share.release(path);
+    }
+    EXPECT_TRUE(answered);
+    loop.advance(4s);
+    for (auto& task : healthy) {
+      EXPECT_EQ(resultOf(task).size, 9);
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
+  }
+}
+
+TEST(StatusQueries, APassTakesHealthyFilesAsSoonAsTheListAllowsWhileOthersHang) {
+  VirtualLoop loop;
+  LoopWallClock clock{loop, std::chrono::sys_days{std::chrono::year{2026} / 12 / 15}};
+  WorkerPool pool(WorkerPool::Limits{4, 64, 5ms}, 30s);
+  WorkerPool inlinePool{WorkerPool::RunInline{}};
+  MemoryFileSystem settingsDisk;
+  Store store(loop, inlinePool, settingsDisk);
+  HeldShare share({"dead-1", "dead-2"});
+  StatusQueries queries(loop, pool, share);
+  auto home = std::make_shared<HomeState>(HomeServices{
+      loop, clock, store,
+      [&](const std::string& path, std::optional<Duration> limit) {
+        return queries.query(path, limit);
+      },
+      [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {},
+      [&](const std::shared_ptr<AnswerRound>& round, std::size_t index, const std::string& path,
+          Duration limit) { queries.askInto(round, index, path, limit); }});
+  const auto watch = [&](const std::string& path) {
+    auto target = std::make_shared<Target>();
+    target->path = path;
+    home->targets.push_back(target);
+    return target;
+  };
+  std::vector<std::shared_ptr<Target>> before;
+  for (int i = 0; i < 5; ++i) {
+    before.push_back(watch("before-" + std::to_string(i)));
+  }
+  watch("dead-1");
+  watch("dead-2");
+  auto after = watch("after");
+
+  // The files before the dead ones are taken while those hang; the rest waits for the limit.
+  Task<void> first = home->_check();
+  const bool takenBeforeTheLimit = loop.runUntil(
+      [&] { return before.back()->status == kStatusWatching; }, std::chrono::seconds(10));
+  EXPECT_EQ(after->status, kStatusWaiting);
+  // Every query has started, so each limit runs from now at the latest.
+  ASSERT_TRUE(loop.runUntil([&] {
+    return share.calls("dead-1") == 1 && share.calls("dead-2") == 1 && share.calls("after") == 1;
+  }));
+  loop.advance(4s);
+  ASSERT_TRUE(loop.runUntil([&] { return first.done(); }));
+  EXPECT_EQ(after->status, kStatusWatching);
+  EXPECT_EQ(home->targets[5]->status, kStatusError);
+
+  // The dead files are removed while their queries still hang: the next pass is not held up by
+  // them at all.
+  home->targets.erase(home->targets.begin() + 5, home->targets.begin() + 7);
+  const int writesBefore = settingsDisk.writeCount;
+  Task<void> second = home->_check();
+  const bool savedBeforeTheLimit =
+      loop.runUntil([&] { return second.done(); }, std::chrono::seconds(10));
+  EXPECT_GT(settingsDisk.writeCount, writesBefore);
+
+  share.release("dead-1");
+  share.release("dead-2");
+  loop.advance(4s);
+  ASSERT_TRUE(loop.runUntil([&] { return second.done() && queries.inFlight() == 0; }));
+  EXPECT_TRUE(takenBeforeTheLimit);
+  EXPECT_TRUE(savedBeforeTheLimit);
+  loop.shutDown();
+}
+
+namespace {
+
+// Status calls that each take a set time, as on a distant share; counts how many run at once.
+class DistantShare : public MemoryFileSystem {
+ public:
+  explicit DistantShare(std::chrono::microseconds latency) : latency_(latency) {}
+
+  FileStatus queryStatus(const std::string&) override {
+    const std::size_t now = ++running_;
+    std::size_t most = mostAtOnce_.load();
+    while (now > most && !mostAtOnce_.compare_exchange_weak(most, now)) {
+    }
+    std::this_thread::sleep_for(latency_);
+    --running_;
+    return {DateTime(1000, false), 1};
+  }
+  std::size_t mostAtOnce() const { return mostAtOnce_; }
+
+ private:
+  std::chrono::microseconds latency_;
+  std::atomic<std::size_t> running_{0};
+  std::atomic<std::size_t> mostAtOnce_{0};
+};
+
+// Asks for `count` paths at once and runs the loop until every answer is in.
+bool askAll(VirtualLoop& loop, StatusQueries& queries, int count) {
+  std::vector<Task<FileStatus>> asked;
+  for (int i = 0; i < count; ++i) {
+    asked.push_back(queries.query("file-" + std::to_string(i), 4s));
+  }
+  return loop.runUntil(
+      [&] { return std::all_of(asked.begin(), asked.end(), [](auto& t) { return t.done(); }); });
+}
+
+}  // namespace
+
+TEST(StatusQueries, ASlowShareIsAskedByManyThreadsAtOnceAQuickOneByTheWorkingFew) {
+  struct Case {
+    const char* what;
+    std::chrono::microseconds latency;
+    int queries;
+    std::size_t leastAtOnce;
+    std::size_t mostAtOnce;
+  };
+  const Case cases[] = {
+      // Queued queries wait far longer than one takes: threads are added, up to the bound.
+      {"20 ms a query", 20ms, 400, 16, kStatusQueryThreads.total},
+      // Work for the cores, which more threads would not speed up.
+      {"local speed", 0us, 4000, 1, kStatusQueryThreads.working},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualLoop loop;
+    WorkerPool pool(kStatusQueryThreads, 30s);
+    DistantShare share(c.latency);
+    StatusQueries queries(loop, pool, share);
+    ASSERT_TRUE(askAll(loop, queries, c.queries / 2));  // the share's pace is learnt
+    ASSERT_TRUE(askAll(loop, queries, c.queries));
+    EXPECT_GE(share.mostAtOnce(), c.leastAtOnce);
+    EXPECT_LE(share.mostAtOnce(), c.mostAtOnce);
+    EXPECT_LE(pool.threadCount(), c.mostAtOnce);
+  }
+}
+
+TEST(StatusQueries, TheWorkingThreadsOutliveTheirIdleLifeWhileThoseAddedEnd) {
+  VirtualLoop loop;
+  WorkerPool pool(kStatusQueryThreads, 20ms);
+  DistantShare share(5ms);
+  StatusQueries queries(loop, pool, share);
+  ASSERT_TRUE(askAll(loop, queries, 100));
+  ASSERT_TRUE(askAll(loop, queries, 200));
+  EXPECT_GT(share.mostAtOnce(), kStatusQueryThreads.working);
+  // Those added for the burst end; the working ones wait for the next pass.
+  ASSERT_TRUE(loop.runUntil([&] { return pool.threadCount() <= kStatusQueryThreads.working; }));
+  std::this_thread::sleep_for(200ms);  // ten idle lives of the added threads
+  EXPECT_EQ(pool.threadCount(), kStatusQueryThreads.working);
 }

@@ -11,6 +11,7 @@
 #include "app/components/tray_component.h"
 #include "app/components/window_component.h"
 #include "app/file_dialog.h"
+#include "app/watch/answer_round.h"
 #include "app/watch/file_system.h"
 #include "app/watch/notifications.h"
 #include "app/watch/settings_document.h"
@@ -42,6 +43,11 @@ struct HomeServices {
   std::function<runtime::Task<void>(std::shared_ptr<Target>)> notify;
   // Asks the main screen to rebuild; only called while it is shown.
   std::function<void()> requestRedraw;
+  // The first query of a pass, in bulk: asks for the path's status with the limit, the answer
+  // settling the round's slot. Without it, each is asked through queryStatus.
+  std::function<void(const std::shared_ptr<AnswerRound>& round, std::size_t index,
+                     const std::string& path, runtime::Duration limit)>
+      askInto = nullptr;
 };
 
 // The desktop around the main screen: the components it listens to and drives, the open-file
@@ -149,8 +155,18 @@ class HomeState : public std::enable_shared_from_this<HomeState>,
   };
   runtime::Task<Examination> examine(std::shared_ptr<Target> target,
                                      std::shared_ptr<HomeState> keepAlive);
-  // Takes an examination's result into its record, notifying an accepted change.
-  runtime::Task<void> apply(std::shared_ptr<Target> target, Examination found);
+  // The rest of an examination whose first answer differs: the second query 800 ms later.
+  runtime::Task<Examination> confirm(std::string path, Examination found,
+                                     std::shared_ptr<HomeState> keepAlive);
+  // Asks the first query for the record at `index` into the round.
+  void askFirst(const std::shared_ptr<AnswerRound>& round, std::size_t index,
+                const std::string& path);
+  // Takes an examination's result into its record; true for an accepted change, which the walk
+  // then notifies.
+  static bool take(Target& target, const Examination& found);
+  runtime::Task<void> notifyTaken(std::shared_ptr<Target> target);
+  // The status for the failure being handled: waiting after a file-system error, else error.
+  static void setFailureStatus(Target& target);
   HomeDesktop& desktop();
 
   HomeServices services_;

@@ -15,18 +15,39 @@ namespace tallowin::app {
 
 namespace {
 constexpr runtime::Duration::rep kNotStarted = std::numeric_limits<runtime::Duration::rep>::min();
-// Answers gathered before the loop is woken for them, while more queries queue behind.
-constexpr std::size_t kLargestBatch = 64;
 }  // namespace
 
+// Whoever waits for an answer: a coroutine through its completion, or a slot of a pass's round.
+struct StatusQueries::Asker {
+  std::optional<runtime::Completion<FileStatus>> completion;
+  std::shared_ptr<AnswerRound> round;
+  std::size_t index = 0;
+
+  bool settled() const { return completion ? completion->settled() : round->settled(index); }
+  void resolve(const FileStatus& status) {
+    if (completion) {
+      completion->resolve(status);
+    } else {
+      round->settle(index, status);
+    }
+  }
+  void fail(std::exception_ptr error) {
+    if (completion) {
+      completion->fail(std::move(error));
+    } else {
+      round->settle(index, std::move(error));
+    }
+  }
+};
+
 // One query for a path and everyone waiting for its answer. `waiting` is loop-thread data; the
-// worker sets `startedAt` and `outcome` and reads `unwanted`.
+// worker sets `startedAt`, `outcome` and `finished` and reads `unwanted`.
 struct StatusQueries::InFlight {
   std::string path;
-  std::vector<runtime::Completion<FileStatus>> waiting;
+  std::vector<Asker> waiting;
   std::atomic<bool> unwanted{false};
+  std::atomic<bool> finished{false};
   std::atomic<runtime::Duration::rep> startedAt{kNotStarted};  // on the loop's clock
-  std::atomic<bool> awaitedWithoutLimit{false};
   // Empty when the worker skipped it because nobody wanted it any more.
   std::variant<std::monostate, FileStatus, std::exception_ptr> outcome;
   // While finished and not yet delivered: the list of finished queries, and its hold on this.
@@ -41,12 +62,13 @@ struct StatusQueries::Batch {
   std::vector<std::shared_ptr<InFlight>> jobs;
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> queuedRuns{0};
+  runtime::TimePoint sentAt = runtime::Clock::now();
 };
 
 // An asker with a time limit.
 struct StatusQueries::Limited {
   std::weak_ptr<InFlight> job;
-  runtime::Completion<FileStatus> answer;
+  Asker answer;
   runtime::TimePoint askedAt;
   runtime::Duration limit;
 };
@@ -58,8 +80,11 @@ struct StatusQueries::Shared {
   FileSystem* fileSystem = nullptr;
   std::shared_ptr<runtime::Inbox> inbox;
   std::function<runtime::TimePoint()> clock;
-  std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;  // loop thread
-  bool closed = false;  // the StatusQueries is gone: start nothing new
+  // Queries given up at their limit while their call still runs: a later asker of the same path
+  // joins the call instead of taking another thread. Loop thread.
+  std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;
+  bool closed = false;            // the StatusQueries is gone: start nothing new
+  std::atomic<bool> gone{false};  // the same, for the threads: run no query not yet started
 
   // Queries asked during the loop's current turn, handed to the threads together at its end.
   std::vector<std::shared_ptr<InFlight>> unsent;
@@ -67,9 +92,7 @@ struct StatusQueries::Shared {
   // Finished queries on their way to the loop, newest first; one delivery is posted for many.
   // Threads add to it without a lock, so quick answers do not queue up on one.
   std::atomic<InFlight*> finished{nullptr};
-  std::atomic<std::size_t> finishedCount{0};
   std::atomic<bool> deliveryPosted{false};
-  std::atomic<std::size_t> outstanding{0};  // submitted and not yet finished
 };
 
 StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
@@ -82,6 +105,7 @@ StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
 
 StatusQueries::~StatusQueries() {
   shared_->closed = true;
+  shared_->gone = true;
   for (auto& [path, job] : shared_->byPath) {
     job->unwanted = true;
   }
@@ -93,14 +117,13 @@ std::size_t StatusQueries::inFlight() const {
 
 void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
                            const std::shared_ptr<InFlight>& job) {
-  ++shared->outstanding;
   if (shared->unsent.empty()) {
     shared->inbox->post([shared] {
       auto batch = std::make_shared<Batch>();
       batch->jobs = std::exchange(shared->unsent, {});
       if (!shared->closed) {
         batch->queuedRuns = 1;
-        shared->workers->submit([shared, batch] { runBatch(shared, batch); });
+        shared->workers->submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
       }
     });
   }
@@ -113,12 +136,15 @@ void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
   for (;;) {
     const std::size_t index = batch->next.fetch_add(1);
     if (index >= batch->jobs.size()) {
+      runtime::WorkerPool::nothingDone();
       return;
     }
+    // The queries not yet taken have waited since the batch went to the threads: the pool adds
+    // threads while that is longer than a query takes.
     if (index + 1 < batch->jobs.size()) {
       std::size_t none = 0;
       if (batch->queuedRuns.compare_exchange_strong(none, 1)) {
-        shared->submitter.submit([shared, batch] { runBatch(shared, batch); });
+        shared->submitter.submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
       }
     }
     runtime::WorkerPool::stillWorking();
@@ -128,7 +154,7 @@ void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
 
 void StatusQueries::run(const std::shared_ptr<Shared>& shared,
                         const std::shared_ptr<InFlight>& job) {
-  if (!job->unwanted) {
+  if (!job->unwanted && !shared->gone) {
     job->startedAt = shared->clock().time_since_epoch().count();
     try {
       job->outcome = shared->fileSystem->queryStatus(job->path);
@@ -136,21 +162,16 @@ void StatusQueries::run(const std::shared_ptr<Shared>& shared,
       job->outcome = std::current_exception();
     }
   }
-  // The loop is woken for a batch: while two or more queries are still to finish, the next
-  // answer follows within moments. With fewer, the last might hang and hold the batch back, so
-  // the answers go at once; so does the answer to a query without a time limit, which nothing
-  // else would come to fetch. (Should both remaining queries hang, a time limit coming due
-  // fetches the batch.)
+  job->finished = true;
+  // One delivery at a time is on its way to the loop: an answer that finishes while one is
+  // pending goes with it, so quick answers share a wake-up of the loop, and none is ever held
+  // for an answer still to come (which may hang).
   job->holdWhileFinished = job;
   job->nextFinished = shared->finished.load();
   while (!shared->finished.compare_exchange_weak(job->nextFinished, job.get())) {
   }
-  const std::size_t finishedNow = ++shared->finishedCount;
-  const std::size_t outstanding = --shared->outstanding;
-  const bool batching =
-      outstanding >= 2 && !job->awaitedWithoutLimit && finishedNow < kLargestBatch;
   // Refused once the loop has stopped; then nobody is waiting any more.
-  if (!batching && !shared->deliveryPosted.exchange(true)) {
+  if (!shared->deliveryPosted.exchange(true)) {
     shared->inbox->post([shared] { deliver(shared); });
   }
 }
@@ -158,7 +179,6 @@ void StatusQueries::run(const std::shared_ptr<Shared>& shared,
 void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
   // Cleared before taking the list: a query finishing after the take posts a delivery again.
   shared->deliveryPosted = false;
-  shared->finishedCount = 0;
   std::vector<std::shared_ptr<InFlight>> batch;
   for (InFlight* job = shared->finished.exchange(nullptr); job != nullptr;) {
     InFlight* next = std::exchange(job->nextFinished, nullptr);
@@ -180,38 +200,50 @@ void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
       shared->byPath.erase(found);
     }
     // Resuming a waiter may run a whole step of a check pass; the list is ours by then.
-    for (auto& completion : std::exchange(job->waiting, {})) {
+    for (auto& asker : std::exchange(job->waiting, {})) {
       if (auto* status = std::get_if<FileStatus>(&job->outcome)) {
-        completion.resolve(*status);
+        asker.resolve(*status);
       } else if (auto* error = std::get_if<std::exception_ptr>(&job->outcome)) {
-        completion.fail(*error);
+        asker.fail(*error);
       }
     }
   }
 }
 
-runtime::Task<FileStatus> StatusQueries::query(std::string path,
-                                               std::optional<runtime::Duration> limit) {
-  runtime::Completion<FileStatus> answer(loop_);
-  std::shared_ptr<InFlight>& slot = shared_->byPath[path];
-  const bool joining = slot != nullptr;
+std::shared_ptr<StatusQueries::InFlight> StatusQueries::ask(
+    std::string path, Asker asker, std::optional<runtime::Duration> limit) {
+  std::shared_ptr<InFlight> job;
+  if (!shared_->byPath.empty()) {
+    if (auto found = shared_->byPath.find(path); found != shared_->byPath.end()) {
+      job = found->second;  // still hangs: wait for that call
+    }
+  }
+  const bool joining = job != nullptr;
   if (!joining) {
-    slot = std::make_shared<InFlight>();
-    slot->path = std::move(path);
+    job = std::make_shared<InFlight>();
+    job->path = std::move(path);
   }
-  slot->unwanted = false;
-  slot->waiting.push_back(answer);
-  if (!limit) {
-    slot->awaitedWithoutLimit = true;
+  job->unwanted = false;
+  if (limit) {
+    this->limit(Limited{job, asker, loop_.now(), *limit});
   }
-  std::shared_ptr<InFlight> job = slot;
+  job->waiting.push_back(std::move(asker));
   if (!joining) {
     submit(shared_, job);
   }
-  if (limit) {
-    this->limit(Limited{job, answer, loop_.now(), *limit});
-  }
+  return job;
+}
+
+runtime::Task<FileStatus> StatusQueries::query(std::string path,
+                                               std::optional<runtime::Duration> limit) {
+  runtime::Completion<FileStatus> answer(loop_);
+  ask(std::move(path), Asker{answer, nullptr, 0}, limit);
   co_return co_await answer;
+}
+
+void StatusQueries::askInto(const std::shared_ptr<AnswerRound>& round, std::size_t index,
+                            std::string path, runtime::Duration limit) {
+  ask(std::move(path), Asker{std::nullopt, round, index}, limit);
 }
 
 void StatusQueries::limit(Limited limited) {
@@ -247,7 +279,8 @@ void StatusQueries::sweep() {
       return true;
     }
     runtime::TimePoint dueAt = now;  // give up now unless the query may still be let run
-    if (const auto started = running->startedAt.load(); started != kNotStarted) {
+    const auto started = running->startedAt.load();
+    if (started != kNotStarted) {
       dueAt = std::max(runtime::TimePoint(runtime::Duration(started)), asker.askedAt) + asker.limit;
     } else {
       if (!saturated) {
@@ -258,6 +291,9 @@ void StatusQueries::sweep() {
       }
     }
     if (dueAt <= now) {
+      if (started != kNotStarted && !running->finished) {
+        shared_->byPath.try_emplace(running->path, running);  // hangs: later askers join it
+      }
       due.push_back(std::move(asker));
       return true;
     }
@@ -273,8 +309,7 @@ void StatusQueries::sweep() {
   for (Limited& asker : due) {
     asker.answer.fail(std::make_exception_ptr(runtime::TimeLimitExceeded()));
     if (const std::shared_ptr<InFlight> running = asker.job.lock()) {
-      std::erase_if(running->waiting,
-                    [](const runtime::Completion<FileStatus>& c) { return c.settled(); });
+      std::erase_if(running->waiting, [](const Asker& waiting) { return waiting.settled(); });
       if (running->waiting.empty()) {
         running->unwanted = true;  // a query that has not started yet is skipped
       }

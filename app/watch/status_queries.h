@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/watch/answer_round.h"
 #include "app/watch/file_system.h"
 #include "runtime/loop.h"
 #include "runtime/task.h"
@@ -16,14 +17,19 @@ namespace tallowin::app {
 // stuck (a share that does not answer holds its thread until the system gives up), and another
 // thread may start in its place, up to 64 threads in all. A path whose query still hangs is
 // joined rather than asked again, so a day of a dead share keeps one thread per dead file, and
-// never more than 64.
-inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{4, 64,
-                                                                 std::chrono::milliseconds(50)};
+// never more than 64. Queries that take half a millisecond or more (a distant or busy server; a
+// local file answers in microseconds) are served by as many threads as are waiting for them, up
+// to the same 64. The four working threads stay for ten minutes unused, longer than any poll
+// interval, so passes do not start them anew; threads added beyond them end as the pool's idle
+// life says.
+inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{
+    4, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500), std::chrono::minutes(10)};
 
 // File status queries on worker threads. A query on an unreachable share can hang for a long
-// time; while one for a path is still running, a new query for the same path waits for that
-// answer instead of taking another thread, so a dead share holds one thread per file, not one per
-// pass. A query whose every asker has given up before it got a thread is never run.
+// time; while one for a path that was given up at its limit is still running, a new query for
+// the same path waits for that answer instead of taking another thread, so a dead share holds one
+// thread per file, not one per pass. A query whose every asker has given up before it got a
+// thread is never run.
 //
 // A time limit counts from when the query starts running on a thread (for an asker who joins a
 // query already running, from when it asked), so queries queued behind others are not timed out
@@ -31,9 +37,10 @@ inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{4, 64,
 // is held by a query that hangs, gives up when its limit has passed since it asked.
 //
 // Queries asked in one turn of the loop go to the threads together, and the threads take them one
-// at a time from that batch; answers come back to the loop in batches too. Many quick queries thus
-// cost a few wake-ups of the threads and of the loop, not one each. One timer watches the limits
-// of all queries.
+// at a time from that batch; answers come back to the loop in batches too: those that finish while
+// one delivery is on its way go with it. Many quick queries thus cost a few wake-ups of the
+// threads and of the loop, not one each, and no answer waits for another query to end. One timer
+// watches the limits of all queries.
 class StatusQueries {
  public:
   StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem);
@@ -44,12 +51,17 @@ class StatusQueries {
   // The path's status; with a limit, gives up after it with TimeLimitExceeded (the late answer is
   // ignored).
   runtime::Task<FileStatus> query(std::string path, std::optional<runtime::Duration> limit);
+  // The same for a pass's first queries, without a coroutine or a completion per path: the answer
+  // (or TimeLimitExceeded, or the failure) settles slot `index` of `round`.
+  void askInto(const std::shared_ptr<AnswerRound>& round, std::size_t index, std::string path,
+               runtime::Duration limit);
 
-  // Queries that have been started and not yet answered.
+  // Queries given up at their limit whose calls have not yet returned.
   std::size_t inFlight() const;
 
  private:
   struct Shared;
+  struct Asker;
   struct InFlight;
   struct Batch;
   struct Limited;
@@ -57,6 +69,8 @@ class StatusQueries {
   static void runBatch(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& batch);
   static void run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
   static void deliver(const std::shared_ptr<Shared>& shared);
+  std::shared_ptr<InFlight> ask(std::string path, Asker asker,
+                                std::optional<runtime::Duration> limit);
   // Watches the limit of one asker.
   void limit(Limited limited);
   void armSweep(runtime::TimePoint at);

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Measures the installed program's passes under Wine against a bare Windows program in the same
+# prefix and run: both poll the same 1,000 local files every 5 seconds, the program hidden in the
+# tray; the CPU time of each process (all its threads) over a minute, per pass, and the ratio.
+# Run after the windows build and `cmake --install build/windows --prefix build/install`.
+#   scripts/measure-pass-wine.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/xvfb.sh
+source scripts/wine-prefix.sh
+seconds=${1:-60}
+interval=5
+files=1000
+program=${TALLOWIN_PROGRAM:-build/install/tallowin.exe}
+baseline=${TALLOWIN_PASS_BASELINE:-build/windows/app/tools/bare_status_loop.exe}
+
+tallowin_start_xvfb
+tallowin_fresh_wine_prefix "$PWD/build/measure-pass-prefix"
+started=()
+cleanup() {
+  local pid
+  for pid in "${started[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  tallowin_stop_wine
+  tallowin_stop_xvfb
+}
+trap cleanup EXIT
+
+user=$(id -un)
+settings="$WINEPREFIX/drive_c/users/$user/AppData/Local/Tallowin"
+watched="$WINEPREFIX/drive_c/watched"
+mkdir -p "$settings" "$watched"
+targets=""
+for i in $(seq 1 "$files"); do
+  echo "file $i" >"$watched/file$i.txt"
+  targets+="${targets:+,}{\"path\":\"C:\\\\\\\\watched\\\\\\\\file$i.txt\"}"
+done
+printf '{"interval":%d,"sound":true,"targets":[%s]}' "$interval" "$targets" >"$settings/settings.json"
+
+# CPU ticks (user + system, all threads) of the process $1. `wine` execs into the program, so the
+# pid of the started `wine` is the program's own.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+threads() { ls "/proc/$1/task" | wc -l; }
+
+# Prints "cpu_ticks threads" of the program started with the given command over the measured
+# time; with a window title, the window is first closed to the tray as a user does.
+measure() {
+  local title=$1 pid
+  shift
+  wine "$@" >/dev/null 2>&1 </dev/null &
+  pid=$!
+  started+=("$pid")
+  sleep 20  # start-up and the first passes are not measured
+  if [ -n "$title" ]; then
+    local window
+    window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+    xdotool windowactivate --sync "$window" key alt+F4 >/dev/null 2>&1 || true
+    sleep 10
+  fi
+  local t0 t1
+  t0=$(ticks "$pid")
+  sleep "$seconds"
+  t1=$(ticks "$pid")
+  echo "$((t1 - t0)) $(threads "$pid")"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+read -r baseTicks baseThreads < <(measure "" "$baseline" 'C:\watched' "$interval")
+read -r appTicks appThreads < <(measure tallowin "$program")
+hz=$(getconf CLK_TCK)
+passes=$((seconds / interval))
+awk -v a="$appTicks" -v b="$baseTicks" -v hz="$hz" -v n="$passes" -v at="$appThreads" \
+  -v bt="$baseThreads" 'BEGIN {
+  printf "%d passes over %d files: bare loop %.1f ms cpu a pass (%d threads), tallowin hidden %.1f ms a pass (%d threads)\n", n, '"$files"', b * 1000 / hz / n, bt, a * 1000 / hz / n, at
+  printf "ratio: %s\n", (b ? sprintf("%.2f", a / b) : "n/a (baseline 0 ticks)") }'

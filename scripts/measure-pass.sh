@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Measures a check pass natively (linux-release, Google Benchmark) and prints ratios against the
+# baselines of the same run, medians of five repetitions:
+#   - CPU and wall time of a pass over 1,000 and 10,000 local files against a bare loop of status
+#     calls over the same files;
+#   - a pass over 400 files on a share whose every status call takes 1 ms or 20 ms, against the
+#     same calls made from 64 threads at once (what the share allows);
+#   - a pass over healthy files while two queries of earlier passes still hang;
+#   - with --chokidar, a polling round of chokidar (Debian's node-chokidar, installed when missing)
+#     over the same 1,000 files, as a peer's figure.
+#   scripts/measure-pass.sh [--chokidar]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+with_chokidar=false
+[ "${1:-}" = --chokidar ] && with_chokidar=true
+
+cmake --preset linux-release >/dev/null
+cmake --build --preset linux-release --target watch_bench >/dev/null
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+build/linux-release/app/bench/watch_bench \
+  --benchmark_filter='RawStatusCalls/1000|CheckPass/1000|DistantShare|HealthyPassBeside' \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >"$out"
+
+python3 - "$out" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+median = {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
+def find(prefix):
+    for name, run in median.items():
+        if name.startswith(prefix):
+            return run
+    raise SystemExit(f"no median for {prefix}")
+def ms(run, key):
+    unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
+    return run[key] * unit
+for files in (1000, 10000):
+    bare = find(f"BM_RawStatusCalls/{files}/")
+    check = find(f"BM_CheckPass/{files}/")
+    print(f"{files} local files: pass cpu {ms(check, 'cpu_time'):.2f} ms, wall {ms(check, 'real_time'):.2f} ms;"
+          f" bare loop cpu {ms(bare, 'cpu_time'):.2f} ms, wall {ms(bare, 'real_time'):.2f} ms;"
+          f" ratios cpu {ms(check, 'cpu_time') / ms(bare, 'cpu_time'):.2f}x,"
+          f" wall {ms(check, 'real_time') / ms(bare, 'real_time'):.2f}x")
+for latency in (1000, 20000):
+    pool = find(f"BM_DistantShareFrom64Threads/files:400/latency_us:{latency}/")
+    check = find(f"BM_PassOverDistantShare/files:400/latency_us:{latency}/")
+    print(f"400 files at {latency // 1000} ms a call: pass {ms(check, 'real_time'):.1f} ms,"
+          f" 64 threads {ms(pool, 'real_time'):.1f} ms; ratio {ms(check, 'real_time') / ms(pool, 'real_time'):.2f}x")
+healthy = find("BM_HealthyPassBesideHungQueries")
+print(f"20 healthy files beside two hung queries: a pass takes {ms(healthy, 'real_time'):.2f} ms")
+PY
+
+if $with_chokidar; then
+  if ! command -v node >/dev/null; then
+    echo "chokidar: node is not installed"
+    exit 0
+  fi
+  if ! NODE_PATH=/usr/share/nodejs node -e 'require("chokidar")' 2>/dev/null; then
+    apt-get install -y node-chokidar >/dev/null
+  fi
+  folder=$(python3 -c 'import tempfile; print(tempfile.gettempdir())')/tallowin-bench-1000
+  # A polling watcher over the same files every 100 ms; its CPU over 5 s, per round. Each round
+  # stats every file once, as a pass does.
+  NODE_PATH=/usr/share/nodejs node - "$folder" <<'JS'
+const chokidar = require("chokidar");
+const fs = require("fs");
+const path = require("path");
+const folder = process.argv[2];
+const files = fs.readdirSync(folder).map((f) => path.join(folder, f));
+const interval = 100;
+const watcher = chokidar.watch(files, { usePolling: true, interval, binaryInterval: interval });
+watcher.on("ready", () => {
+  setTimeout(() => {
+    const start = process.cpuUsage();
+    const began = Date.now();
+    setTimeout(() => {
+      const used = process.cpuUsage(start);
+      const rounds = (Date.now() - began) / interval;
+      const ms = (used.user + used.system) / 1000 / rounds;
+      console.log(`chokidar polling ${files.length} files: ${ms.toFixed(2)} ms cpu per round`);
+      watcher.close().then(() => process.exit(0));
+    }, 5000);
+  }, 1000);
+});
+JS
+fi
