@@ -7,6 +7,7 @@ tallowin_packages=(
   nlohmann-json3-dev libstb-dev
   mingw-w64 g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk python3
+  fonts-noto-core fonts-symbola
   fuse3 python3-fuse
   msitools wixl osslsigncode openssl
 )
