@@ -17,6 +17,7 @@
 #include "ui/platform/directwrite/font_generation.h"
 #include "ui/platform/directwrite/glyph_cache.h"
 #include "ui/platform/directwrite/glyph_renderer.h"
+#include "ui/platform/directwrite/installed_family.h"
 #include "ui/platform/directwrite/shaped_layout.h"
 #include "ui/platform/directwrite/utf16_text.h"
 
@@ -124,13 +125,15 @@ std::vector<DrawnGlyphRun> recordedRuns(const ShapedLayout& shaped, const Layout
 
 class DirectWriteTextEngine final : public TextEngine {
  public:
+  // Reads the installed fonts on a worker thread: the first layout waits for them, whatever
+  // the program does before it runs meanwhile.
   DirectWriteTextEngine(TextEngineOptions options, SystemSettings settings)
-      : options_(std::move(options)),
-        settings_(std::move(settings)),
-        fonts_(loadFontGeneration(options_.uiFamilies)) {}
+      : options_(std::move(options)), settings_(std::move(settings)) {
+    startLoading();
+  }
 
   Metrics metrics(const TextStyle& style) const override {
-    const DWRITE_FONT_METRICS& m = fonts_->uiMetrics;
+    const DWRITE_FONT_METRICS& m = fonts().uiMetrics;
     const float scale = style.size / std::max<float>(1, m.designUnitsPerEm);
     return {m.ascent * scale, m.descent * scale, style.size * style.lineHeight};
   }
@@ -257,7 +260,8 @@ class DirectWriteTextEngine final : public TextEngine {
   }
 
   void reloadFonts() override {
-    fonts_ = loadFontGeneration(options_.uiFamilies);
+    fonts_.reset();
+    startLoading();
     dropCaches();
     params_.Reset();
   }
@@ -275,7 +279,7 @@ class DirectWriteTextEngine final : public TextEngine {
     if (const auto it = formats_.find(key); it != formats_.end()) {
       return it->second.Get();
     }
-    const FontGeneration& fonts = *fonts_;
+    const FontGeneration& fonts = this->fonts();
     ComPtr<IDWriteTextFormat> format;
     check(fonts.factory->CreateTextFormat(
               fonts.uiFamily.c_str(), fonts.collection.Get(), weightOf(style.weight),
@@ -297,7 +301,7 @@ class DirectWriteTextEngine final : public TextEngine {
   ComPtr<IDWriteTextLayout> makeLayout(std::wstring_view units, const TextStyle& style,
                                        float maxWidth, bool wrap) const {
     ComPtr<IDWriteTextLayout> layout;
-    check(fonts_->factory->CreateTextLayout(units.data(), static_cast<UINT32>(units.size()),
+    check(fonts().factory->CreateTextLayout(units.data(), static_cast<UINT32>(units.size()),
                                             format(style), wrap ? std::max(maxWidth, 0.0f) : kFar,
                                             kFar, &layout),
           "CreateTextLayout");
@@ -338,7 +342,7 @@ class DirectWriteTextEngine final : public TextEngine {
     ComPtr<IDWriteTextLayout> whole = makeLayout(u.units, style, maxWidth, wrap);
     const LayoutShape shape = shapeOf(*whole.Get());
     auto shaped = std::make_shared<ShapedLayout>();
-    shaped->fonts = fonts_;
+    shaped->fonts = currentFonts();
 
     const std::size_t allowed = maxLines > 0 ? static_cast<std::size_t>(maxLines) : SIZE_MAX;
     const bool trim =
@@ -465,11 +469,7 @@ class DirectWriteTextEngine final : public TextEngine {
     if (params_) {
       return;
     }
-    IDWriteFactory2& factory = *fonts_->factory.Get();
-    const HMONITOR monitor = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    if (FAILED(factory.CreateMonitorRenderingParams(monitor, &params_))) {
-      check(factory.CreateRenderingParams(&params_), "CreateRenderingParams");
-    }
+    params_ = fonts().renderingParams;
     const float gamma = params_->GetGamma();
     float grayscaleContrast = params_->GetEnhancedContrast();
     ComPtr<IDWriteRenderingParams1> params1;
@@ -481,9 +481,22 @@ class DirectWriteTextEngine final : public TextEngine {
     clearTypeBlend_.emplace(gamma, params_->GetEnhancedContrast());
   }
 
+  void startLoading() {
+    loading_ = std::async(std::launch::async, loadFontGeneration, options_.uiFamilies).share();
+  }
+
+  const std::shared_ptr<const FontGeneration>& currentFonts() const {
+    if (!fonts_) {
+      fonts_ = loading_.get();
+    }
+    return fonts_;
+  }
+  const FontGeneration& fonts() const { return *currentFonts(); }
+
   TextEngineOptions options_;
   SystemSettings settings_;
-  std::shared_ptr<const FontGeneration> fonts_;
+  std::shared_future<std::shared_ptr<const FontGeneration>> loading_;
+  mutable std::shared_ptr<const FontGeneration> fonts_;
 
   mutable std::map<std::tuple<float, int, float>, ComPtr<IDWriteTextFormat>> formats_;
   using CachedLayout = std::pair<std::string, TextLayout>;
@@ -500,6 +513,9 @@ class DirectWriteTextEngine final : public TextEngine {
 
 std::shared_ptr<TextEngine> makeDirectWriteTextEngine(const TextEngineOptions& options,
                                                       SystemSettings settings) {
+  if (!firstInstalledFamily(options.uiFamilies)) {
+    throw std::runtime_error("none of the UI font families is installed");
+  }
   return std::make_shared<DirectWriteTextEngine>(options, std::move(settings));
 }
 

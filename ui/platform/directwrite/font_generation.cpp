@@ -39,6 +39,10 @@ std::shared_ptr<const FontGeneration> loadFontGeneration(
     throw std::runtime_error("DirectWrite: none of the UI font families is installed");
   }
   fonts->fallback = buildFontFallback(*fonts->factory.Get(), *fonts->collection.Get());
+  const HMONITOR monitor = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (FAILED(fonts->factory->CreateMonitorRenderingParams(monitor, &fonts->renderingParams))) {
+    check(fonts->factory->CreateRenderingParams(&fonts->renderingParams), "CreateRenderingParams");
+  }
   return fonts;
 }
 

@@ -17,6 +17,8 @@ struct FontGeneration {
   ComPtr<IDWriteFontFallback> fallback;
   std::wstring uiFamily;
   DWRITE_FONT_METRICS uiMetrics{};  // of the family's regular face
+  // The primary monitor's gamma, contrast and ClearType level, read with the fonts.
+  ComPtr<IDWriteRenderingParams> renderingParams;
 };
 
 // Reads the installed fonts; the UI face is the first of `uiFamilies` the collection has.

@@ -324,3 +324,24 @@ TEST(DirectWriteText, AReloadLetsTheOldFontsGoOnceNoLayoutHoldsThem) {
 
 }  // namespace
 }  // namespace tallowin::ui::directwrite
+
+namespace tallowin::ui::directwrite {
+namespace {
+
+TEST(DirectWriteText, TheUiFaceIsTheFirstInstalledOfTheFamiliesAsked) {
+  const auto familyDrawn = [](std::vector<std::string> families) {
+    TextEngineOptions options;
+    options.uiFamilies = std::move(families);
+    const auto engine = makeDirectWriteTextEngine(options, {});
+    const auto runs = drawnGlyphRuns(engine->layout("Report", style(), INFINITY, 1));
+    return runs.empty() ? std::wstring() : runs.front().family;
+  };
+  EXPECT_EQ(L"Noto Sans CJK JP", familyDrawn({"No Such Face", "Noto Sans CJK JP"}));
+  EXPECT_EQ(L"Noto Sans", familyDrawn({"Noto Sans", "Noto Sans CJK JP"}));
+  TextEngineOptions none;
+  none.uiFamilies = {"No Such Face", "Nor This One"};
+  EXPECT_THROW(makeDirectWriteTextEngine(none, {}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tallowin::ui::directwrite
