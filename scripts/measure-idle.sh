@@ -30,10 +30,10 @@ for i in $(seq 1 10); do
 done
 printf '{"interval":10,"sound":true,"targets":[%s]}' "$targets" >"$settings/settings.json"
 
-# cpu_ticks and switches of the Wine process whose command line names $1.
+# cpu_ticks and switches of the Wine process $1 (the pid `wine program.exe` was started with: Wine
+# runs the program in that process). Never by name: others on this machine run the same program.
 sample() {
-  local pid
-  pid=$(pgrep -f "$1" | head -n 1)
+  local pid=$1
   local ticks switches=0 t
   ticks=$(awk '{print $14 + $15}' "/proc/$pid/stat")
   for t in /proc/"$pid"/task/*/status; do
@@ -42,10 +42,9 @@ sample() {
   echo "$ticks $switches"
 }
 
-# Resident and private (anonymous) memory in KiB of the Wine process whose command line names $1.
+# Resident and private (anonymous) memory in KiB of the Wine process $1.
 memory() {
-  local pid
-  pid=$(pgrep -f "$1" | head -n 1)
+  local pid=$1
   echo "$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")" \
     "$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup")"
 }
@@ -53,18 +52,18 @@ memory() {
 # Prints "cpu_ticks switches rss_kb private_kb" over the idle time, memory at its end; with a
 # title, then also "rss_kb private_kb" after the window of that title was closed to the tray.
 measure() {
-  local exe=$1 title=${2:-} name
-  name=$(basename "$exe")
+  local exe=$1 title=${2:-} pid
   wine "$exe" ${3:-} >/dev/null 2>&1 </dev/null &
+  pid=$!
   sleep 20  # start-up is not idle time
   # The pointer rests away from the window, as an idle user's does (Wine polls the pointer for a
   # window that tracks it leaving, which would be counted here otherwise).
   xdotool mousemove 1599 899 >/dev/null 2>&1 || true
-  read -r t0 s0 < <(sample "$name")
+  read -r t0 s0 < <(sample "$pid")
   sleep "$seconds"
-  read -r t1 s1 < <(sample "$name")
+  read -r t1 s1 < <(sample "$pid")
   local shown hidden=""
-  shown=$(memory "$name")
+  shown=$(memory "$pid")
   if [ -n "$title" ]; then
     # Closed as a user does: a click on the header's title (nothing there reacts), then Alt+F4.
     local window x y
@@ -78,9 +77,10 @@ measure() {
     if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then
       echo "the window of $title did not close to the tray" >&2
     fi
-    hidden=$(memory "$name")
+    hidden=$(memory "$pid")
   fi
-  pkill -f "$name" || true
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
   sleep 2
   echo "$((t1 - t0)) $((s1 - s0)) $shown $hidden"
 }

@@ -16,12 +16,14 @@ trap 'tallowin_stop_wine; tallowin_stop_xvfb' EXIT
 
 # Milliseconds from launch until a visible window named $2 exists.
 time_to_window() {
-  local exe=$1 title=$2 start end
+  local exe=$1 title=$2 start end pid
   start=$(date +%s%N)
   wine "$exe" >/dev/null 2>&1 </dev/null &
+  pid=$!  # Wine runs the program in this process; never ended by name: others run it too
   xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null 2>&1
   end=$(date +%s%N)
-  pkill -f "$(basename "$exe")" || true
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
   sleep 2
   echo $(((end - start) / 1000000))
 }
