@@ -1,6 +1,7 @@
 #include "ui/platform/directwrite/glyph_raster.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tallowin::ui::directwrite {
 
@@ -55,6 +56,14 @@ GlyphBitmap rasterizeGlyphRun(const RasterRequest& request, const DWRITE_GLYPH_R
   if (FAILED(analysis->CreateAlphaTexture(type, &bounds, bitmap.coverage.data(),
                                           static_cast<UINT32>(bitmap.coverage.size())))) {
     return {};
+  }
+  // The texture holds red, green, blue from left to right; a panel with its blue part on the
+  // left takes them the other way round.
+  if (clearType && request.params != nullptr &&
+      request.params->GetPixelGeometry() == DWRITE_PIXEL_GEOMETRY_BGR) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+      std::swap(bitmap.coverage[i * 3], bitmap.coverage[i * 3 + 2]);
+    }
   }
   // Below full ClearType strength, each part of a pixel moves toward the pixel's mean.
   if (clearType && request.clearTypeLevel < 1.0f) {
