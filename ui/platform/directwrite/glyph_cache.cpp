@@ -21,7 +21,7 @@ std::string GlyphCache::keyOf(const DWRITE_GLYPH_RUN& run, int quarterX, int qua
                               Antialiasing antialiasing) {
   std::string key;
   key.reserve(32 + run.glyphCount * 12);
-  append(key, run.fontFace);  // the face stays alive while its generation is current
+  append(key, run.fontFace);  // held by the entry, so no other face takes its address
   append(key, run.fontEmSize);
   append(key, run.isSideways);
   append(key, run.bidiLevel);
@@ -44,20 +44,20 @@ const GlyphBitmap* GlyphCache::find(const std::string& key) {
     return nullptr;
   }
   entries_.splice(entries_.begin(), entries_, it->second);
-  return &it->second->second;
+  return &it->second->bitmap;
 }
 
-const GlyphBitmap& GlyphCache::insert(std::string key, GlyphBitmap bitmap) {
+const GlyphBitmap& GlyphCache::insert(std::string key, GlyphBitmap bitmap, IDWriteFontFace* face) {
   const std::size_t cost = costOf(key, bitmap);
   while (!entries_.empty() && bytes_ + cost > budget_) {
-    bytes_ -= costOf(entries_.back().first, entries_.back().second);
-    index_.erase(entries_.back().first);
+    bytes_ -= costOf(entries_.back().key, entries_.back().bitmap);
+    index_.erase(entries_.back().key);
     entries_.pop_back();
   }
-  entries_.emplace_front(std::move(key), std::move(bitmap));
-  index_.emplace(entries_.front().first, entries_.begin());
+  entries_.push_front(Entry{std::move(key), std::move(bitmap), ComPtr<IDWriteFontFace>(face)});
+  index_.emplace(entries_.front().key, entries_.begin());
   bytes_ += cost;
-  return entries_.front().second;
+  return entries_.front().bitmap;
 }
 
 void GlyphCache::clear() {

@@ -21,12 +21,17 @@ class GlyphCache {
                            Antialiasing antialiasing);
 
   const GlyphBitmap* find(const std::string& key);
-  const GlyphBitmap& insert(std::string key, GlyphBitmap bitmap);
+  // `face` is held while the entry lives, so that its address in the key names no other face.
+  const GlyphBitmap& insert(std::string key, GlyphBitmap bitmap, IDWriteFontFace* face);
   void clear();
   std::size_t bytes() const { return bytes_; }
 
  private:
-  using Entry = std::pair<std::string, GlyphBitmap>;
+  struct Entry {
+    std::string key;
+    GlyphBitmap bitmap;
+    ComPtr<IDWriteFontFace> face;
+  };
   std::size_t budget_;
   std::size_t bytes_ = 0;
   std::list<Entry> entries_;  // most recently used first

@@ -102,7 +102,7 @@ void blendRun(const DrawTarget& target, float x, float y, DWRITE_MEASURING_MODE 
   if (bitmap == nullptr) {
     GlyphBitmap made = rasterizeGlyphRun(request, run, measuring, quarterX / 4.0f, quarterY / 4.0f);
     if (target.cache != nullptr && !layer) {
-      bitmap = &target.cache->insert(std::move(key), std::move(made));
+      bitmap = &target.cache->insert(std::move(key), std::move(made), run.fontFace);
     } else {
       uncached = std::move(made);
       bitmap = &uncached;
