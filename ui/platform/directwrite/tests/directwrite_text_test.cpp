@@ -244,6 +244,20 @@ TEST(DirectWriteText, HitTestingAndCaretsComeFromTheSameLayout) {
   EXPECT_EQ(0u, engine->hitTest(layout, {-10, 5}));
 }
 
+TEST(DirectWriteText, CaretsInAnArabicWordRunFromRightToLeft) {
+  const auto engine = engineWith();
+  const std::string text = "تقرير.pdf";
+  const TextLayout layout = engine->layout(text, style(), INFINITY, 1);
+  const std::size_t lastLetter = text.find('.') - 2;  // the final reh, two bytes long
+  const float first = engine->caretPosition(layout, 0).x;
+  const float last = engine->caretPosition(layout, lastLetter).x;
+  const float dot = engine->caretPosition(layout, text.find('.')).x;
+  EXPECT_GT(first, last);  // the word's first letter stands at its right end
+  EXPECT_GT(dot, last);    // and the extension follows on the right
+  EXPECT_EQ(0u, engine->hitTest(layout, {first - 0.5f, 5}));
+  EXPECT_EQ(text.size(), engine->hitTest(layout, {layout.size.width + 5, 5}));
+}
+
 // Draws black text on white with the given smoothing and returns the pixels.
 Pixmap drawn(FontSmoothing smoothing) {
   const auto engine = engineWith(smoothing);
