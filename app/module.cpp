@@ -27,10 +27,10 @@ void installGuarded(std::ostream& console, const char* component, Install instal
 Module::Module(ModuleEnvironment environment)
     : env_(std::move(environment)),
       ui_(
-          App::theme(), env_.font, [this] { return build(); }, env_.scheduleFrame) {
+          App::theme(), env_.text, [this] { return build(); }, env_.scheduleFrame) {
   ui_.setTimerSource(env_.startTimer);
-  // The screen holds the font it draws with; a font the system replaces must be free to go.
-  env_.font.reset();
+  // The screen holds the text engine it draws with.
+  env_.text.reset();
 }
 
 Module::~Module() {

@@ -37,7 +37,7 @@ struct ModuleEnvironment {
   runtime::WorkerPool& saveWorkers;
   const runtime::WallClock& wallClock;
   ModuleComponents components;
-  std::shared_ptr<ui::Font> font;
+  std::shared_ptr<ui::TextEngine> text;
   // The engine's frame scheduling and timers, for the toolkit.
   std::function<void()> scheduleFrame;
   ui::Ui::StartTimer startTimer;

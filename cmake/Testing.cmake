@@ -36,8 +36,19 @@ endif()
 # the properties given besides its time limit. The cases FOREGROUND names check which window is in
 # front or has the keyboard: any other test that shows a window at the same moment takes that from
 # them, so they run alone.
+# The environment of every native test under the sanitizers: what system libraries keep for the
+# life of the process is no leak of ours.
+set(TALLOWIN_TEST_ENVIRONMENT "")
+if(TALLOWIN_SANITIZE)
+  set(TALLOWIN_TEST_ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+endif()
+
 function(tallowin_add_test name)
   cmake_parse_arguments(ARG "" "FOREGROUND" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(TALLOWIN_TEST_ENVIRONMENT)
+    list(APPEND ARG_PROPERTIES ENVIRONMENT "${TALLOWIN_TEST_ENVIRONMENT}")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock tallowin_options)
   if(NOT ARG_FOREGROUND)

@@ -22,9 +22,13 @@ _tallowin_find_header(TALLOWIN_STB_HEADER_DIR stb_truetype.h)
 
 set(_headers ${CMAKE_BINARY_DIR}/third_party/include)
 file(COPY ${TALLOWIN_JSON_INCLUDE}/nlohmann DESTINATION ${_headers})
-file(COPY ${TALLOWIN_STB_HEADER_DIR}/stb_truetype.h ${TALLOWIN_STB_HEADER_DIR}/stb_rect_pack.h
-     ${TALLOWIN_STB_HEADER_DIR}/stb_image_write.h ${TALLOWIN_STB_HEADER_DIR}/stb_image.h
+file(COPY ${TALLOWIN_STB_HEADER_DIR}/stb_image_write.h ${TALLOWIN_STB_HEADER_DIR}/stb_image.h
      DESTINATION ${_headers}/stb)
+if(WIN32)
+  # The Windows build's text engine rasterises with stb_truetype.
+  file(COPY ${TALLOWIN_STB_HEADER_DIR}/stb_truetype.h ${TALLOWIN_STB_HEADER_DIR}/stb_rect_pack.h
+       DESTINATION ${_headers}/stb)
+endif()
 
 add_library(tallowin_third_party_headers INTERFACE)
 target_include_directories(tallowin_third_party_headers SYSTEM INTERFACE ${_headers})

@@ -5,9 +5,10 @@ tallowin_packages=(
   cmake ninja-build g++ clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libstb-dev
+  pkg-config libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev
   mingw-w64 g++-mingw-w64-x86-64-posix
-  wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk python3
-  fonts-noto-core fonts-symbola
+  wine wine64 xvfb xauth x11-utils xdotool imagemagick python3
+  fonts-noto-cjk fonts-noto-core fonts-symbola
   fuse3 python3-fuse
   msitools wixl osslsigncode openssl
 )

@@ -1,8 +1,11 @@
 #pragma once
 
+// The toolkit's text interface. Two backends implement it: HarfBuzz, FreeType and fontconfig
+// natively, the Windows one on Windows.
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,74 +25,96 @@ struct TextStyle {
   float lineHeight = 1.4f;  // line advance as a multiple of `size`
 };
 
-// One face of a TrueType or OpenType font (a collection's face by index), with glyph bitmaps
-// cached per size. Holds the font file's bytes.
-class Font {
- public:
-  // Throws std::invalid_argument when the bytes are not a font or the face does not exist.
-  static std::shared_ptr<Font> fromBytes(std::vector<std::uint8_t> bytes, int faceIndex = 0);
-  // The same over bytes the font does not own (a mapped font file): they must stay valid and
-  // unchanged for as long as the font lives.
-  static std::shared_ptr<Font> fromBorrowedBytes(std::span<const std::uint8_t> bytes,
-                                                 int faceIndex = 0);
-  // Reads a font file; throws std::runtime_error when it cannot be read.
-  static std::shared_ptr<Font> fromFile(const std::string& path, int faceIndex = 0);
-  ~Font();
+enum class TextAlign { Start, Center, End };
 
-  // Lets go of the rendered glyphs (while nothing is shown); they are rendered again when needed.
-  void dropRenderedGlyphs();
-
-  struct Impl;
-  Impl& impl() { return *impl_; }
-
- private:
-  explicit Font(std::unique_ptr<Impl> impl);
-  static std::shared_ptr<Font> fromImpl(std::unique_ptr<Impl> impl, int faceIndex);
-  std::unique_ptr<Impl> impl_;
-};
-
-// One laid-out line: its text (UTF-8), its width and the position of its baseline.
+// One laid-out line: the part of the text it shows (UTF-8; ends in "…" when trimmed), its
+// advance width and the position of its baseline from the top of the block.
 struct TextLine {
   std::string text;
+  std::size_t begin = 0;  // byte range of the source text this line shows
+  std::size_t end = 0;
   float width = 0;
-  float baseline = 0;  // from the top of the text block
+  float baseline = 0;
 };
 
+// What a backend keeps of a laid-out paragraph (shaped glyph runs, its own layout object).
+class ShapedText {
+ public:
+  virtual ~ShapedText() = default;
+};
+
+// A laid-out paragraph. Copyable and cheap to copy; the shaped runs are shared.
 struct TextLayout {
   std::vector<TextLine> lines;
-  Size size;  // width of the widest line, height of all lines
+  Size size;                                 // width of the widest line, height of all lines
+  std::shared_ptr<const ShapedText> shaped;  // the backend's; null for an empty layout
 };
 
-// Measures, breaks and draws UTF-8 text in one font: Japanese and Latin alike. Lines break at
-// explicit line feeds and where the text does not fit: between spaces for Latin words, between any
-// two characters of Japanese text (keeping closing punctuation off the start of a line).
+// The platform's text: fonts from the installed collection (the UI face first, then the system's
+// fallback for characters it lacks), shaping of every script, bidirectional runs, line breaking
+// by the Unicode rules (Japanese closing punctuation never starts a line), "…" trimming,
+// hit-testing and drawing into the software canvas. All in device pixels.
 class TextEngine {
  public:
-  explicit TextEngine(std::shared_ptr<Font> font);
-  Font& font() const { return *font_; }
+  virtual ~TextEngine() = default;
 
-  // Ascent, descent and line advance for a size, in pixels.
   struct Metrics {
     float ascent = 0;
     float descent = 0;
     float lineAdvance = 0;
   };
-  Metrics metrics(const TextStyle& style) const;
+  // Of the UI face at a size.
+  virtual Metrics metrics(const TextStyle& style) const = 0;
 
-  // The width of one line of text, kerning included.
-  float measure(std::string_view text, const TextStyle& style) const;
+  // The advance width of one line of text.
+  virtual float measure(std::string_view text, const TextStyle& style) const;
 
-  // Breaks text into lines no wider than `maxWidth`; with `maxLines` > 0, the last allowed line
-  // ends in "…" when text remains or does not fit.
-  TextLayout layout(std::string_view text, const TextStyle& style, float maxWidth,
-                    int maxLines = 0) const;
+  // Breaks text into lines no wider than `maxWidth` (explicit line feeds always break); with
+  // `maxLines` > 0, the last allowed line ends in "…" when text remains or does not fit.
+  virtual TextLayout layout(std::string_view text, const TextStyle& style, float maxWidth,
+                            int maxLines = 0) const = 0;
 
-  // Draws a layout with its top-left corner at `origin`; glyphs are placed on whole pixels so
-  // they stay sharp.
-  void draw(Canvas& canvas, const TextLayout& layout, Point origin, const TextStyle& style) const;
+  // Draws a layout with its top-left corner at `origin`. With an alignment other than Start,
+  // each line is moved within `boxWidth`.
+  virtual void draw(Canvas& canvas, const TextLayout& layout, Point origin, const TextStyle& style,
+                    TextAlign align = TextAlign::Start, float boxWidth = 0) const = 0;
 
- private:
-  std::shared_ptr<Font> font_;
+  // The byte offset in the source text of the caret position nearest `point` (relative to the
+  // layout's top-left corner), and the reverse: where the caret before `offset` stands.
+  virtual std::size_t hitTest(const TextLayout& layout, Point point) const = 0;
+  virtual Point caretPosition(const TextLayout& layout, std::size_t offset) const = 0;
+
+  // The installed fonts changed: the next layout uses the new collection; the old one is let go
+  // once no layout holds it.
+  virtual void reloadFonts() = 0;
+
+  // Lets go of rendered glyphs and other caches while nothing is shown.
+  virtual void dropCaches() = 0;
+
+  // One glyph a layout shows, in visual order within its line: which glyph of which font, the
+  // source text's byte offset of its cluster, and where it stands on the line.
+  struct ShownGlyph {
+    std::size_t line = 0;
+    std::uint32_t glyph = 0;  // 0 is the font's .notdef: a character the font lacks
+    std::string family;
+    std::size_t cluster = 0;
+    float x = 0;  // from the line's start
+    float advance = 0;
+    bool rightToLeft = false;
+  };
+  // The glyphs of a layout, for tests and diagnostics; none where a backend does not tell.
+  virtual std::vector<ShownGlyph> shownGlyphs(const TextLayout& layout) const;
 };
+
+// Where the text engine's fonts come from.
+struct TextEngineOptions {
+  // The UI face: the first of these families that is installed.
+  std::vector<std::string> uiFamilies = {"Yu Gothic UI", "Meiryo UI", "Meiryo", "MS Gothic",
+                                         "Noto Sans CJK JP"};
+};
+
+// The platform's text engine (DirectWrite on Windows, HarfBuzz/FreeType/fontconfig elsewhere);
+// defined by the backend the build links. Throws std::runtime_error when no UI face is installed.
+std::shared_ptr<TextEngine> makeTextEngine(const TextEngineOptions& options = {});
 
 }  // namespace tallowin::ui

@@ -8,9 +8,10 @@
 
 namespace tallowin::ui {
 
-Ui::Ui(Theme theme, std::shared_ptr<Font> font, Build build, std::function<void()> scheduleFrame)
+Ui::Ui(Theme theme, std::shared_ptr<TextEngine> text, Build build,
+       std::function<void()> scheduleFrame)
     : theme_(theme),
-      text_(std::move(font)),
+      text_(std::move(text)),
       build_(std::move(build)),
       scheduleFrame_(std::move(scheduleFrame)) {}
 
@@ -35,12 +36,12 @@ void Ui::resize(int width, int height, float scale) {
 
 void Ui::releaseSurfaces() {
   pixmap_ = Pixmap();
-  text_.font().dropRenderedGlyphs();
+  text_->dropCaches();
   fullRepaint_ = true;
 }
 
-void Ui::setFont(std::shared_ptr<Font> font) {
-  text_ = TextEngine(std::move(font));
+void Ui::reloadFonts() {
+  text_->reloadFonts();
   requestRedraw();
 }
 
@@ -115,7 +116,7 @@ void Ui::layoutTree() {
     topLayer_ = layers.back().get();
     tree_ = make<Stack>(std::move(layers));
   }
-  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_, this};
+  FrameContext context{theme_, *text_, scale_, &interaction_, &scrollOffsets_, this};
   tree_->layout(context, BoxConstraints::tight({width_ / scale_, height_ / scale_}));
   assignIdentities(*tree_);
   // The tree is new: what is under the pointer may have changed with it.
@@ -172,7 +173,7 @@ const Pixmap& Ui::renderFrame() {
     canvas.clipRect(clip);
     canvas.fillRect(clip, theme_.colors.surface);
   }
-  FrameContext context{theme_, text_, scale_, &interaction_, &scrollOffsets_, this};
+  FrameContext context{theme_, *text_, scale_, &interaction_, &scrollOffsets_, this};
   tree_->paint(context, canvas, {0, 0});
   paintTooltip(context, canvas);
   return pixmap_;
@@ -264,12 +265,12 @@ void Ui::paintTooltip(FrameContext& context, Canvas& canvas) {
   style.color = theme_.colors.inverseOnSurface;
   style.lineHeight = 1.3f;
   tooltipText_ = target->tooltip();
-  const TextLayout label = text_.layout(tooltipText_, style, kUnbounded, 1);
+  const TextLayout label = text_->layout(tooltipText_, style, kUnbounded, 1);
   tooltipBounds_ = tooltipRect(*anchor, label);
   const Rect box = context.px(tooltipBounds_);
   canvas.fillRoundedRect(box, context.px(4), theme_.colors.inverseSurface);
-  text_.draw(canvas, label, {std::round(box.x + context.px(8)), std::round(box.y + context.px(4))},
-             style);
+  text_->draw(canvas, label, {std::round(box.x + context.px(8)), std::round(box.y + context.px(4))},
+              style);
 }
 
 void Ui::pointerMove(Point device) {

@@ -36,7 +36,7 @@ class Ui {
 
   // `scheduleFrame` is called once per requested frame, so the host can arrange for
   // renderFrame() to run (a paint of the window, for example).
-  Ui(Theme theme, std::shared_ptr<Font> font, Build build,
+  Ui(Theme theme, std::shared_ptr<TextEngine> text, Build build,
      std::function<void()> scheduleFrame = {});
   ~Ui();
   Ui(const Ui&) = delete;
@@ -49,8 +49,8 @@ class Ui {
   // is painted whole, into new pixels.
   void releaseSurfaces();
 
-  // Draws with another font from the next frame on (the system's fonts changed).
-  void setFont(std::shared_ptr<Font> font);
+  // The installed fonts changed: the next frame is laid out and drawn with them.
+  void reloadFonts();
 
   // Draws with other colours from the next frame on (high contrast came or went).
   void setTheme(Theme theme);
@@ -174,7 +174,7 @@ class Ui {
   Point logical(Point device) const { return {device.x / scale_, device.y / scale_}; }
 
   Theme theme_;
-  TextEngine text_;
+  std::shared_ptr<TextEngine> text_;
   Build build_;
   std::function<void()> scheduleFrame_;
   StartTimer startTimer_;

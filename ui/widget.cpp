@@ -173,19 +173,9 @@ Size Text::layout(FrameContext& context, const BoxConstraints& constraints) {
 
 void Text::paint(FrameContext& context, Canvas& canvas, Point origin) const {
   const Point at{context.px(origin.x), context.px(origin.y)};
-  const TextStyle style = inPixels(style_, context.scale);
-  if (align_ == TextAlign::Start) {
-    context.text.draw(canvas, layout_, at, style);
-    return;
-  }
-  // Each line on its own, moved within the widget's width.
-  const float width = context.px(size_.width);
-  for (const TextLine& line : layout_.lines) {
-    const float room = width - line.width;
-    const float dx = align_ == TextAlign::Center ? room / 2 : room;
-    context.text.draw(canvas, TextLayout{{line}, {line.width, layout_.size.height}},
-                      {at.x + dx, at.y}, style);
-  }
+  // Each line is moved within the widget's width.
+  context.text.draw(canvas, layout_, at, inPixels(style_, context.scale), align_,
+                    context.px(size_.width));
 }
 
 Size IconView::layout(FrameContext&, const BoxConstraints& constraints) {

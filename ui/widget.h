@@ -261,8 +261,6 @@ class Wrap final : public Widget {
 };
 
 // Text in one style, broken into lines to fit; with maxLines, the last line ends in "…".
-enum class TextAlign { Start, Center, End };
-
 class Text final : public Widget {
  public:
   Text(std::string text, TextStyle style, int maxLines = 0, TextAlign align = TextAlign::Start)

@@ -28,6 +28,7 @@
 #include "runtime/worker_pool.h"
 #include "tallowin/module_api.h"
 #include "ui/accessibility.h"
+#include "ui/platform/stb/stb_text_engine.h"
 
 #define TALLOWIN_MODULE_EXPORT extern "C" __declspec(dllexport)
 
@@ -116,8 +117,10 @@ void settle(TallowinModule* module);
 }  // namespace
 
 struct TallowinModule {
-  explicit TallowinModule(const TallowinHost& hostFunctions, std::shared_ptr<ui::Font> font)
+  explicit TallowinModule(const TallowinHost& hostFunctions,
+                          std::shared_ptr<ui::StbTextEngine> textEngine)
       : host(hostFunctions),
+        text(std::move(textEngine)),
         loop(host),
         channel(loop, host),
         notifications(channel),
@@ -125,7 +128,7 @@ struct TallowinModule {
         window(channel),
         module(ModuleEnvironment{
             loop, workers, saveWorkers, wallClock, ModuleComponents{notifications, tray, window},
-            std::move(font), [this] { host.schedule_frame(host.context); },
+            text, [this] { host.schedule_frame(host.context); },
             [this](std::chrono::milliseconds delay, std::function<void()> fire) {
               auto timer =
                   std::make_shared<runtime::Timer>(loop.startTimer(delay, std::move(fire)));
@@ -151,6 +154,8 @@ struct TallowinModule {
   }
 
   TallowinHost host;
+  // Draws with the font the engine lends, replaced when the system's fonts change.
+  std::shared_ptr<ui::StbTextEngine> text;
   HostedLoop loop;
   runtime::WorkerPool workers{kStatusQueryThreads, kIdleThreadLife};
   runtime::WorkerPool saveWorkers{1, kIdleThreadLife};
@@ -195,8 +200,9 @@ TALLOWIN_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* 
     return nullptr;
   }
   try {
-    auto font = borrowFont(*host, host->font_bytes, host->font_size, host->font_face);
-    auto module = std::make_unique<TallowinModule>(*host, std::move(font));
+    auto text = std::make_shared<ui::StbTextEngine>(
+        borrowFont(*host, host->font_bytes, host->font_size, host->font_face));
+    auto module = std::make_unique<TallowinModule>(*host, std::move(text));
     module->module.registerComponents();
     return module.release();
   } catch (const std::exception& error) {
@@ -224,7 +230,8 @@ TALLOWIN_MODULE_EXPORT void TallowinModuleRun(TallowinModule* module) {
 TALLOWIN_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const uint8_t* bytes,
                                                   size_t size, int32_t face) {
   return guarded("set font", false, [&] {
-    module->module.ui().setFont(borrowFont(module->host, bytes, size, face));
+    module->text->setFont(borrowFont(module->host, bytes, size, face));
+    module->module.ui().reloadFonts();
     settle(module);
     return true;
   });

@@ -25,9 +25,9 @@
 
 namespace tallowin::app::testing {
 
-inline std::shared_ptr<ui::Font> testFont() {
-  static const std::shared_ptr<ui::Font> font = ui::Font::fromFile(testFontPath());
-  return font;
+inline std::shared_ptr<ui::TextEngine> testText() {
+  static const std::shared_ptr<ui::TextEngine> text = testTextEngine();
+  return text;
 }
 
 class DesktopFixture {
@@ -81,7 +81,7 @@ class DesktopFixture {
   std::map<std::string, FileStatus> disk;
   runtime::Duration queryTime{};
   // The toolkit window shows the main screen under the application's root, as the module does.
-  ui::Ui ui{ui::Theme::light(ui::Color::rgb(0x1e6fd9)), testFont(), [this] {
+  ui::Ui ui{ui::Theme::light(ui::Color::rgb(0x1e6fd9)), testText(), [this] {
               return ui::make<ui::AppRoot>(App::kTitle, buildHomeScreen(state, ui.theme()));
             }};
   std::shared_ptr<HomeState> state;

@@ -24,7 +24,7 @@ class ModuleTest : public ::testing::Test {
                              saveOnThread ? saveThread : pool,
                              clock,
                              ModuleComponents{notifications, tray, window},
-                             testFont(),
+                             testText(),
                              [this] { ++framesScheduled; },
                              {},
                              [this](const std::string& path) { opened.push_back(path); },

@@ -1,12 +1,15 @@
 // Draws the main window's screens to PNG without a window, in chosen states: for looking at them
 // at any size and display scale, and for the README's picture.
 //
-//   tallowin_render_screens --state empty|watching|stopped [--dialog] [--width W] [--height H]
+//   tallowin_render_screens --state empty|watching|stopped|scripts [--dialog] [--width W] [--height
+//   H]
 //                           [--scale S] [--entries N] [--scroll Y] [--contrast black|white]
-//                           [--font FILE] --out FILE.png
+//                           [--font FAMILY] --out FILE.png
 //
 // Width and height are logical pixels; the PNG is scaled by S. "watching" shows five files, one
-// in each status, one switched off and one on a deep path; --entries repeats them to N files,
+// in each status, one switched off and one on a deep path; "scripts" watches files named in
+// many scripts (Arabic, Hebrew, Thai, Devanagari, Greek, an emoji ...); --entries repeats them to
+// N files,
 // --scroll turns the wheel over the list by Y logical pixels, and --contrast draws with Windows'
 // "High Contrast Black" or "White" colours.
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <exception>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "app/screens/app_root.h"
@@ -43,7 +47,7 @@ struct Options {
   int entries = 5;
   float scroll = 0;
   std::string contrast;
-  std::string font = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  std::string font;  // the UI face's family; the platform's choice when empty
   std::string out;
 };
 
@@ -84,8 +88,8 @@ bool parse(int argc, char** argv, Options& options) {
       return false;
     }
   }
-  const bool knownState =
-      options.state == "empty" || options.state == "watching" || options.state == "stopped";
+  const bool knownState = options.state == "empty" || options.state == "watching" ||
+                          options.state == "stopped" || options.state == "scripts";
   const bool knownContrast =
       options.contrast.empty() || options.contrast == "black" || options.contrast == "white";
   return knownState && knownContrast && !options.out.empty() && options.width > 0 &&
@@ -118,14 +122,28 @@ std::optional<ui::SystemColors> contrastColors(const std::string& name) {
   return std::nullopt;
 }
 
-void addSampleFiles(TargetList& targets, int count) {
-  struct Sample {
-    const char* path;
-    bool enabled;
-    std::string_view status;
-    bool examined;
-  };
-  const Sample samples[] = {
+struct Sample {
+  const char* path;
+  bool enabled;
+  std::string_view status;
+  bool examined;
+};
+
+const Sample kScriptSamples[] = {
+    {"\\\\fs01\\共有\\海外\\تقرير_المبيعات.pdf", true, kStatusWatching, true},
+    {"\\\\fs01\\共有\\ישראל\\דוח שנתי.txt", true, kStatusWatching, true},
+    {"\\\\fs02\\営業\\ประเทศไทย\\รายงาน.txt", true, kStatusError, true},
+    {"C:\\Users\\tanaka\\Documents\\रिपोर्ट.txt", true, kStatusWaiting, false},
+    {"\\\\fs01\\共有\\Ελλάδα\\Παρουσίαση.pptx", true, kStatusWatching, true},
+    {"\\\\fs01\\共有\\Отчёты\\Отчёт за квартал.docx", false, kStatusWatching, true},
+    {"\\\\fs01\\共有\\회의\\회의록.xlsx", true, kStatusWatching, true},
+    {"C:\\Users\\tanaka\\Desktop\\😀お知らせ.txt", true, kStatusWatching, true},
+    {"\\\\fs01\\共有\\Re\u0301sume\u0301s\\\U00020BB7野家_メニュー.xlsx", true, kStatusWatching,
+     true},
+};
+
+void addSampleFiles(TargetList& targets, int count, bool scripts) {
+  const Sample ordinary[] = {
       {"\\\\fs01\\共有\\総務部\\月次連絡事項.xlsx", true, kStatusWatching, true},
       {"\\\\fs02\\営業\\週報_2026年12月.docx", true, kStatusError, true},
       {"C:\\Users\\tanaka\\Documents\\議事録.txt", true, kStatusWaiting, false},
@@ -134,12 +152,14 @@ void addSampleFiles(TargetList& targets, int count) {
        "議事録_最終版.docx",
        true, kStatusWatching, true},
   };
+  const std::span<const Sample> samples =
+      scripts ? std::span<const Sample>(kScriptSamples) : std::span<const Sample>(ordinary);
   int minute = 0;
   for (int i = 0; i < count; ++i) {
-    const Sample& sample = samples[i % std::size(samples)];
+    const Sample& sample = samples[i % samples.size()];
     auto target = std::make_shared<Target>();
     target->path = sample.path;
-    if (i >= static_cast<int>(std::size(samples))) {
+    if (i >= static_cast<int>(samples.size())) {
       // Further copies differ by a folder, as many files of one share do.
       const std::string path = sample.path;
       const std::size_t name = path.rfind('\\');
@@ -161,11 +181,12 @@ void addSampleFiles(TargetList& targets, int count) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: %s --state empty|watching|stopped [--dialog] [--width W] [--height H] "
-                 "[--scale S] [--entries N] [--scroll Y] [--contrast black|white] [--font FILE] "
-                 "--out FILE.png\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s --state empty|watching|stopped|scripts [--dialog] [--width W] [--height H] "
+        "[--scale S] [--entries N] [--scroll Y] [--contrast black|white] [--font FAMILY] "
+        "--out FILE.png\n",
+        argv[0]);
     return 2;
   }
   try {
@@ -180,14 +201,18 @@ int main(int argc, char** argv) {
     Notifications notifications(notificationComponent, nullptr);
 
     std::shared_ptr<HomeState> state;
-    ui::Ui ui(App::theme(contrastColors(options.contrast)), ui::Font::fromFile(options.font), [&] {
+    ui::TextEngineOptions fonts;
+    if (!options.font.empty()) {
+      fonts.uiFamilies = {options.font};
+    }
+    ui::Ui ui(App::theme(contrastColors(options.contrast)), ui::makeTextEngine(fonts), [&] {
       return ui::make<ui::AppRoot>(App::kTitle, buildHomeScreen(state, ui.theme()));
     });
     state = std::make_shared<HomeState>(
         HomeServices{loop, clock, store, nullptr, nullptr, [&ui] { ui.requestRedraw(); }},
         HomeDesktop{tray, window, notifications, fileDialog, ui});
     if (options.state != "empty") {
-      addSampleFiles(state->targets, options.entries);
+      addSampleFiles(state->targets, options.entries, options.state == "scripts");
     }
     state->running = options.state != "stopped";
 

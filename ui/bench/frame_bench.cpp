@@ -16,10 +16,9 @@ const Theme& theme() {
   return light;
 }
 
-std::shared_ptr<Font> font() {
-  static const std::shared_ptr<Font> loaded =
-      Font::fromFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
-  return loaded;
+std::shared_ptr<TextEngine> font() {
+  static const std::shared_ptr<TextEngine> engine = makeTextEngine();
+  return engine;
 }
 
 void BM_ClearBuffer(benchmark::State& state) {
@@ -46,8 +45,10 @@ void BM_MainScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MainScreenFrame)
     ->Args({100, 10})
+    ->Args({100, 100})
     ->Args({100, 100000})
     ->Args({200, 10})
+    ->Args({200, 100})
     ->Args({200, 100000})
     ->Unit(benchmark::kMicrosecond);
 

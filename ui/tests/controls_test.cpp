@@ -19,7 +19,7 @@ constexpr Color kGreen = Color::rgb(0x2e7d32);
 // lives here, as an application's would, and the tree is rebuilt from it.
 class Controls : public ::testing::Test {
  protected:
-  Controls() : ui(theme, Font::fromFile(testFontPath()), [this] { return build(); }) {
+  Controls() : ui(theme, testTextEngine(), [this] { return build(); }) {
     ui.resize(400, 120, 1);
     ui.renderFrame();
   }

@@ -31,7 +31,7 @@ std::vector<SemanticNode> nodesOf(const SemanticNode& node, Role role) {
 // A drop-down of four intervals at (16, 16); the choice lives here, as the application's would.
 class Choice : public ::testing::Test {
  protected:
-  Choice() : ui(theme, Font::fromFile(testFontPath()), [this] { return screen(); }) {
+  Choice() : ui(theme, testTextEngine(), [this] { return screen(); }) {
     ui.resize(480, 400, 1);
     ui.renderFrame();
   }

@@ -74,7 +74,7 @@ const SemanticNode* findRole(const SemanticNode& node, Role role, int skip = 0) 
 // A screen with a header bar, an enabled and a disabled button and a switch that is on.
 class HighContrast : public ::testing::TestWithParam<Scheme> {
  protected:
-  HighContrast() : ui(light, Font::fromFile(testFontPath()), [this] { return build(); }) {
+  HighContrast() : ui(light, testTextEngine(), [this] { return build(); }) {
     ui.resize(420, 200, 1);
     ui.renderFrame();
   }

@@ -21,7 +21,7 @@ namespace {
 // keyed by the file they stand for; removing one takes it out of the list.
 class Keyboard : public ::testing::Test {
  protected:
-  Keyboard() : ui(theme, Font::fromFile(testFontPath()), [this] { return build(); }) {
+  Keyboard() : ui(theme, testTextEngine(), [this] { return build(); }) {
     for (int i = 0; i < 40; ++i) {
       files.push_back("file-" + std::to_string(i));
     }
@@ -165,7 +165,7 @@ TEST_F(Keyboard, ScrollingAwayWithTheWheelKeepsTheFocusWhereItWas) {
 // A drop-down and a button that opens a dialog of two actions.
 class Layers : public ::testing::Test {
  protected:
-  Layers() : ui(theme, Font::fromFile(testFontPath()), [this] { return build(); }) {
+  Layers() : ui(theme, testTextEngine(), [this] { return build(); }) {
     ui.resize(480, 400, 1);
     ui.renderFrame();
   }

@@ -15,9 +15,7 @@ namespace {
 // A 300-high view holding a list of `count` 56-high text entries.
 class List : public ::testing::TestWithParam<std::size_t> {
  protected:
-  List() : ui(theme, Font::fromFile(testFontPath()), [this] { return build(); }) {
-    ui.resize(320, 300, 1);
-  }
+  List() : ui(theme, testTextEngine(), [this] { return build(); }) { ui.resize(320, 300, 1); }
 
   WidgetPtr build() {
     TextStyle style;
@@ -119,7 +117,7 @@ TEST_P(List, DraggingTheThumbScrollsAndAPressOnTheTrackPages) {
 TEST(ShortList, HasNoScrollbarAndItsEntriesTakeTheWholeWidth) {
   const Theme theme = Theme::light(Color::rgb(0x1e6fd9));
   std::shared_ptr<ListView> list;
-  Ui ui(theme, Font::fromFile(testFontPath()), [&] {
+  Ui ui(theme, testTextEngine(), [&] {
     list = std::make_shared<ListView>("files", 3, 56, [](std::size_t i) {
       return make<Text>("file-" + std::to_string(i), TextStyle{});
     });

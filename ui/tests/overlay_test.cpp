@@ -30,7 +30,7 @@ const SemanticNode* findRole(const SemanticNode& node, Role role) {
 // A screen with one button that opens a dialog with "キャンセル" and "保存".
 class Modal : public ::testing::TestWithParam<float> {
  protected:
-  Modal() : ui(theme, Font::fromFile(testFontPath()), [this] { return screen(); }) {
+  Modal() : ui(theme, testTextEngine(), [this] { return screen(); }) {
     ui.resize(static_cast<int>(640 * scale()), static_cast<int>(400 * scale()), scale());
     ui.renderFrame();
   }

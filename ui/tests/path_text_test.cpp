@@ -35,7 +35,7 @@ struct Shown {
 Shown showPath(const std::string& path, float width) {
   const Theme theme = Theme::light(Color::rgb(0x1e6fd9));
   std::shared_ptr<PathText> line;
-  Ui ui(theme, Font::fromFile(testFontPath()), [&] {
+  Ui ui(theme, testTextEngine(), [&] {
     TextStyle style;
     style.size = 14;
     line = std::make_shared<PathText>(path, style);

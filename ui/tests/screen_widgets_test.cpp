@@ -23,9 +23,9 @@ const Theme& theme() {
   return light;
 }
 
-std::shared_ptr<Font> font() {
-  static const std::shared_ptr<Font> loaded = Font::fromFile(testFontPath());
-  return loaded;
+std::shared_ptr<TextEngine> textEngine() {
+  static const std::shared_ptr<TextEngine> engine = testTextEngine();
+  return engine;
 }
 
 // Timers the test fires by hand.
@@ -147,7 +147,7 @@ struct ScreenFixture {
   int settings = 0;
   std::vector<int> deleted;
   ManualTimers timers;
-  Ui ui{theme(), font(), [this] { return build(); }};
+  Ui ui{theme(), textEngine(), [this] { return build(); }};
 };
 
 }  // namespace

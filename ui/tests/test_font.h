@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+
+#include "ui/text.h"
 
 // The font the toolkit's tests draw with: Noto Sans CJK from the system (Debian's
 // fonts-noto-cjk), reached through Wine's Z: drive on Windows. TALLOWIN_TEST_FONT overrides it.
@@ -14,4 +17,9 @@ inline std::string testFontPath() {
 #else
   return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 #endif
+}
+
+// The text engine the toolkit's tests draw with: the platform's own, over the installed fonts.
+inline std::shared_ptr<tallowin::ui::TextEngine> testTextEngine() {
+  return tallowin::ui::makeTextEngine();
 }

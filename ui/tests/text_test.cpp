@@ -18,19 +18,6 @@
 namespace tallowin::ui {
 namespace {
 
-std::vector<std::uint8_t> fontBytes() {
-  std::ifstream in(std::filesystem::path(testFontPath()), std::ios::binary | std::ios::ate);
-  std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-std::shared_ptr<Font> testFont() {
-  static const std::shared_ptr<Font> font = Font::fromFile(testFontPath(), 0);
-  return font;
-}
-
 TextStyle styleOf(float size, FontWeight weight = FontWeight::Normal) {
   TextStyle style;
   style.size = size;
@@ -79,65 +66,11 @@ Ink inkOf(const Pixmap& pixmap, Color background, Color color) {
   return ink;
 }
 
-// ---- fonts -----------------------------------------------------------------------------------
-
-TEST(Font, RejectsBytesThatAreNotAFontAndFacesThatDoNotExist) {
-  const std::vector<std::uint8_t> real = fontBytes();
-  ASSERT_GT(real.size(), 1000u) << "font not found at " << testFontPath();
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-    int face;
-  };
-  std::vector<std::uint8_t> hugeCollection = {'t', 't', 'c',  'f',  0,    1,
-                                              0,   0,   0x7f, 0xff, 0xff, 0xff};
-  std::vector<std::uint8_t> farFace = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0x7f, 0, 0, 0};
-  const Case cases[] = {
-      {"empty", {}, 0},
-      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, 0},
-      {"collection claiming 2^31 faces", hugeCollection, 0},
-      {"collection face beyond the end", farFace, 0},
-      {"truncated collection", std::vector<std::uint8_t>(real.begin(), real.begin() + 1000), 0},
-      {"negative face", real, -1},
-      {"face past the collection's ten", real, 10},
-  };
-  for (const Case& c : cases) {
-    EXPECT_THROW(Font::fromBytes(c.bytes, c.face), std::invalid_argument) << c.name;
-    EXPECT_THROW(Font::fromBorrowedBytes(c.bytes, c.face), std::invalid_argument) << c.name;
-  }
-  EXPECT_NO_THROW(Font::fromBytes(real, 9));
-  EXPECT_THROW(Font::fromFile(testFontPath() + ".missing"), std::runtime_error);
-}
-
-TEST(Font, BorrowedBytesDrawAsOwnedOnesAlsoAfterTheRenderedGlyphsAreDropped) {
-  const std::vector<std::uint8_t> bytes = fontBytes();
-  ASSERT_GT(bytes.size(), 1000u);
-  const auto draw = [](const std::shared_ptr<Font>& font) {
-    TextEngine text(font);
-    Pixmap pixmap(160, 40);
-    pixmap.clear(Color::rgb(0xffffff));
-    Canvas canvas(pixmap);
-    const TextStyle style{20};
-    text.draw(canvas, text.layout("議事録 Ag", style, 150), {4, 4}, style);
-    return pixmap;
-  };
-  const Pixmap owned = draw(Font::fromBytes(bytes));
-  const auto borrowed = Font::fromBorrowedBytes(bytes);
-  const Pixmap first = draw(borrowed);
-  borrowed->dropRenderedGlyphs();
-  const Pixmap again = draw(borrowed);
-  for (int y = 0; y < owned.height(); ++y) {
-    for (int x = 0; x < owned.width(); ++x) {
-      ASSERT_EQ(first.pixel(x, y), owned.pixel(x, y)) << x << "," << y;
-      ASSERT_EQ(again.pixel(x, y), owned.pixel(x, y)) << x << "," << y;
-    }
-  }
-}
-
 // ---- measuring -------------------------------------------------------------------------------
 
 TEST(TextMeasure, GrowsWithTextAndScalesWithSize) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   EXPECT_EQ(engine.measure("", styleOf(20)), 0);
   float previous = 0;
   for (const char* text : {"T", "Ta", "Tal", "Tall", "Tallowin", "Tallowin 監視"}) {
@@ -154,7 +87,8 @@ TEST(TextMeasure, GrowsWithTextAndScalesWithSize) {
 }
 
 TEST(TextMeasure, FullWidthJapaneseIsOneEmACharacter) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   // 15 characters, every one full width; Japanese is not kerned.
   const std::string text = "監視対象ファイルがありません。";
   for (float size : {12.0f, 15.0f, 28.0f}) {
@@ -163,7 +97,8 @@ TEST(TextMeasure, FullWidthJapaneseIsOneEmACharacter) {
 }
 
 TEST(TextMeasure, KernsLatinPairs) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const TextStyle style = styleOf(40);
   // Noto Sans CJK kerns Latin through its GPOS table; these pairs close up.
   for (const char* pair : {"AV", "To", "LT"}) {
@@ -176,7 +111,8 @@ TEST(TextMeasure, KernsLatinPairs) {
 }
 
 TEST(TextMeasure, SynthesizedWeightsAddWidthPerGlyph) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const std::string text = "Bold 太字";  // 7 glyphs, the space included
   const float normal = engine.measure(text, styleOf(24));
   EXPECT_NEAR(engine.measure(text, styleOf(24, FontWeight::Medium)) - normal, 7 * 24 / 48.0f, 1e-3);
@@ -184,7 +120,8 @@ TEST(TextMeasure, SynthesizedWeightsAddWidthPerGlyph) {
 }
 
 TEST(TextMeasure, SizesThatAreNotPositiveDrawNothing) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   Pixmap pixmap(40, 40);
   pixmap.clear(Color::rgb(0xffffff));
   Canvas canvas(pixmap);
@@ -197,7 +134,8 @@ TEST(TextMeasure, SizesThatAreNotPositiveDrawNothing) {
 }
 
 TEST(TextMeasure, InvalidUtf8BecomesReplacementCharacters) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const TextStyle style = styleOf(16);
   const float replacement = engine.measure("\uFFFD", style);
   ASSERT_GT(replacement, 0);
@@ -214,9 +152,11 @@ TEST(TextMeasure, InvalidUtf8BecomesReplacementCharacters) {
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(engine.measure(c.bytes, style), c.replacements * replacement) << c.name;
-    EXPECT_FLOAT_EQ(
+    // Between letters, kerning may move them by a little: far less than one more character.
+    EXPECT_NEAR(
         engine.measure("a" + c.bytes + "b", style),
-        engine.measure("a", style) + c.replacements * replacement + engine.measure("b", style))
+        engine.measure("a", style) + c.replacements * replacement + engine.measure("b", style),
+        replacement / 4)
         << c.name;
     const TextLayout layout = engine.layout("x" + c.bytes + "y", style, 1e6f);
     ASSERT_EQ(layout.lines.size(), 1u) << c.name;
@@ -227,7 +167,8 @@ TEST(TextMeasure, InvalidUtf8BecomesReplacementCharacters) {
 // ---- metrics and line breaking ---------------------------------------------------------------
 
 TEST(TextLayout, LinesAdvanceByTheLineHeightWithTheGlyphBoxCentred) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   TextStyle style = styleOf(20);
   style.lineHeight = 1.5f;
   const TextEngine::Metrics m = engine.metrics(style);
@@ -242,7 +183,8 @@ TEST(TextLayout, LinesAdvanceByTheLineHeightWithTheGlyphBoxCentred) {
 }
 
 TEST(TextLayout, BreaksLines) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const float em = 20;
   const TextStyle style = styleOf(em);
   const auto width = [&](const char* text) { return engine.measure(text, style); };
@@ -301,7 +243,8 @@ TEST(TextLayout, BreaksLines) {
 }
 
 TEST(TextLayout, EndsTheLastAllowedLineWithAnEllipsis) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const TextStyle style = styleOf(16);
   const auto width = [&](const char* text) { return engine.measure(text, style); };
   struct Case {
@@ -342,7 +285,8 @@ TEST(TextLayout, EndsTheLastAllowedLineWithAnEllipsis) {
 // ---- drawing ---------------------------------------------------------------------------------
 
 TEST(TextDraw, InksOnlyInsideTheLayoutInTheStyleColour) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const Color white = Color::rgb(0xffffff);
   TextStyle style = styleOf(28, FontWeight::Bold);
   style.color = Color::rgb(0xc01020);
@@ -365,7 +309,8 @@ TEST(TextDraw, InksOnlyInsideTheLayoutInTheStyleColour) {
 }
 
 TEST(TextDraw, PlacesGlyphsOnWholePixels) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const Color white = Color::rgb(0xffffff);
   const TextStyle style = styleOf(20);
   const TextLayout layout = engine.layout("監視 AVTo", style, 1000);
@@ -406,7 +351,8 @@ TEST(TextDraw, PlacesGlyphsOnWholePixels) {
 }
 
 TEST(TextDraw, RespectsTheClip) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const Color white = Color::rgb(0xffffff);
   const TextStyle style = styleOf(24);
   const TextLayout layout = engine.layout("監視対象ファイル\nTallowin", style, 1000);
@@ -429,7 +375,8 @@ TEST(TextDraw, RespectsTheClip) {
 }
 
 TEST(TextDraw, DrawsTheSameAfterTheGlyphCacheOverflows) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const Color white = Color::rgb(0xffffff);
   const TextStyle style = styleOf(18, FontWeight::Medium);
   const TextLayout layout = engine.layout("監視 Tallowin", style, 1000);
@@ -456,7 +403,8 @@ TEST(TextDraw, DrawsTheSameAfterTheGlyphCacheOverflows) {
 
 // A sheet of samples for a person to look at: sizes 12 to 28 at 1x and 2x, normal, medium and bold.
 TEST(TextDraw, RendersASampleSheet) {
-  TextEngine engine(testFont());
+  const auto owned = testTextEngine();
+  const TextEngine& engine = *owned;
   const Color background = Color::rgb(0xfafafa);
   Pixmap pixmap(1500, 1180);
   pixmap.clear(background);

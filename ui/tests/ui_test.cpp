@@ -18,8 +18,7 @@ class Interaction : public ::testing::TestWithParam<float> {
  protected:
   Interaction()
       : ui(
-            theme, Font::fromFile(testFontPath()), [this] { return build(); },
-            [this] { ++scheduled; }) {}
+            theme, testTextEngine(), [this] { return build(); }, [this] { ++scheduled; }) {}
 
   WidgetPtr build() {
     FlexOptions row;

@@ -16,7 +16,8 @@ namespace {
 class Widgets : public ::testing::Test {
  protected:
   Theme theme = Theme::light(Color::rgb(0x1e6fd9));
-  TextEngine text{Font::fromFile(testFontPath())};
+  std::shared_ptr<TextEngine> engine = testTextEngine();
+  const TextEngine& text = *engine;
 
   TextStyle body(float size = 14) const {
     TextStyle style;

@@ -2,7 +2,7 @@
 // any size and display scale.
 //
 //   tallowin_render_sample --screen main|empty|dialog|menu [--entries N] [--width W]
-//                          [--height H] [--scale S] [--font FILE] --out FILE.png
+//                          [--height H] [--scale S] [--font FAMILY] --out FILE.png
 //
 // Width and height are logical pixels; the PNG is scaled by S.
 #include <cstdio>
@@ -22,7 +22,7 @@ struct Options {
   float width = 800;
   float height = 600;
   float scale = 1;
-  std::string font = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  std::string font;  // the UI face's family; the platform's choice when empty
   std::string out;
 };
 
@@ -65,14 +65,18 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s --screen main|empty|dialog|menu [--entries N] [--width W] "
-                 "[--height H] [--scale S] [--font FILE] --out FILE.png\n",
+                 "[--height H] [--scale S] [--font FAMILY] --out FILE.png\n",
                  argv[0]);
     return 2;
   }
   try {
     const Theme theme = Theme::light(Color::rgb(0x1e6fd9));
     const std::size_t entries = options.screen == "empty" ? 0 : options.entries;
-    Ui ui(theme, Font::fromFile(options.font),
+    TextEngineOptions fonts;
+    if (!options.font.empty()) {
+      fonts.uiFamilies = {options.font};
+    }
+    Ui ui(theme, makeTextEngine(fonts),
           [&theme, entries] { return samples::mainScreen(theme, entries); });
     ui.resize(static_cast<int>(options.width * options.scale),
               static_cast<int>(options.height * options.scale), options.scale);
