@@ -732,6 +732,7 @@ void Canvas::drawMask(int x, int y, int width, int height, const std::uint8_t* m
     return;
   }
   const CoverageBlend::Boost boost = blend.boostFor(color);
+  const std::uint32_t solid = color.packed() | 0xFF000000u;
   for (long long py = area.y0; py < area.y1; ++py) {
     const std::uint8_t* m = mask + (py - area.oy) * stride + (area.x0 - area.ox);
     std::uint32_t* row = target_.data() + py * target_.width();
@@ -740,6 +741,10 @@ void Canvas::drawMask(int x, int y, int width, int height, const std::uint8_t* m
         continue;
       }
       const auto c = static_cast<std::uint8_t>(mul255(boost[*m], color.a));
+      if (c == 255) {
+        row[px] = solid;  // the inside of a stroke
+        continue;
+      }
       const std::uint32_t d = row[px];
       row[px] = 0xFF000000u | (std::uint32_t{blend.mix(d >> 16, color.r, c)} << 16) |
                 (std::uint32_t{blend.mix(d >> 8, color.g, c)} << 8) | blend.mix(d, color.b, c);
@@ -755,6 +760,7 @@ void Canvas::drawSubpixelMask(int x, int y, int width, int height, const std::ui
     return;
   }
   const CoverageBlend::Boost boost = blend.boostFor(color);
+  const std::uint32_t solid = color.packed() | 0xFF000000u;
   for (long long py = area.y0; py < area.y1; ++py) {
     const std::uint8_t* m = coverage + (py - area.oy) * stride + (area.x0 - area.ox) * 3;
     std::uint32_t* row = target_.data() + py * target_.width();
@@ -765,6 +771,10 @@ void Canvas::drawSubpixelMask(int x, int y, int width, int height, const std::ui
       const auto cr = static_cast<std::uint8_t>(mul255(boost[m[0]], color.a));
       const auto cg = static_cast<std::uint8_t>(mul255(boost[m[1]], color.a));
       const auto cb = static_cast<std::uint8_t>(mul255(boost[m[2]], color.a));
+      if ((cr & cg & cb) == 255) {
+        row[px] = solid;  // the inside of a stroke
+        continue;
+      }
       const std::uint32_t d = row[px];
       row[px] = 0xFF000000u | (std::uint32_t{blend.mix(d >> 16, color.r, cr)} << 16) |
                 (std::uint32_t{blend.mix(d >> 8, color.g, cg)} << 8) | blend.mix(d, color.b, cb);

@@ -110,6 +110,63 @@ std::string bytesOf(std::string_view text, const Utf16Text& u, std::size_t begin
   return std::string(text.substr(u.byteOf[begin], u.byteOf[end] - u.byteOf[begin]));
 }
 
+std::string utf8(const std::wstring& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The glyphs of `run` as the toolkit's interface reports them: each with the source byte its
+// cluster starts at and its left edge on the line.
+void appendGlyphs(const DrawnGlyphRun& run, const LayoutPiece& piece, std::size_t line,
+                  const std::string& family, std::vector<TextEngine::ShownGlyph>& out) {
+  const bool rtl = run.bidiLevel % 2 == 1;
+  float before = 0;  // advance of the glyphs before this one, in the run's own direction
+  for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
+    const float advance = g < run.advances.size() ? run.advances[g] : 0;
+    // The cluster's first unit: the first that maps to the nearest glyph at or before this one.
+    std::size_t unit = 0;
+    bool found = false;
+    for (std::size_t u = 0; u < run.clusterMap.size(); ++u) {
+      if (run.clusterMap[u] <= g && (!found || run.clusterMap[u] > run.clusterMap[unit])) {
+        unit = u;
+        found = true;
+      }
+    }
+    const std::size_t position = std::min(run.textPosition + unit, piece.byteOf.size() - 1);
+    TextEngine::ShownGlyph glyph;
+    glyph.line = line;
+    glyph.glyph = run.glyphs[g];
+    glyph.family = family;
+    glyph.cluster = piece.byteBase + piece.byteOf[position];
+    glyph.x = rtl ? run.x - before - advance : run.x + before;
+    glyph.advance = advance;
+    glyph.rightToLeft = rtl;
+    out.push_back(std::move(glyph));
+    before += advance;
+  }
+}
+
 // The runs `piece` draws, with their faces' families, relative to the paragraph's corner.
 std::vector<DrawnGlyphRun> recordedRuns(const ShapedLayout& shaped, const LayoutPiece& piece) {
   std::vector<DrawnGlyphRun> runs;
@@ -248,6 +305,30 @@ class DirectWriteTextEngine final : public TextEngine {
       return {x, top};
     }
     return {caretX(runsOfLine(*shaped, piece, line), unit, 0), top};
+  }
+
+  std::vector<ShownGlyph> shownGlyphs(const TextLayout& layout) const override {
+    std::vector<ShownGlyph> shown;
+    const auto* shaped = dynamic_cast<const ShapedLayout*>(layout.shaped.get());
+    if (shaped == nullptr || layout.lines.empty()) {
+      return shown;
+    }
+    for (const LayoutPiece& piece : shaped->pieces) {
+      for (const DrawnGlyphRun& run : recordedRuns(*shaped, piece)) {
+        std::size_t line = 0;
+        for (std::size_t k = 0; k < layout.lines.size(); ++k) {
+          if (std::fabs(layout.lines[k].baseline - run.y) <
+              std::fabs(layout.lines[line].baseline - run.y)) {
+            line = k;
+          }
+        }
+        appendGlyphs(run, piece, line, utf8(run.family), shown);
+      }
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const ShownGlyph& a, const ShownGlyph& b) {
+      return a.line != b.line ? a.line < b.line : a.x < b.x;
+    });
+    return shown;
   }
 
   // As the user's smoothing setting asks. Every frame is opaque, so ClearType may always be laid
