@@ -413,7 +413,8 @@ class DirectWriteTextEngine final : public TextEngine {
       result.size.width = std::max(result.size.width, width);
       result.lines.push_back(std::move(line));
     };
-    if (text.empty()) {
+    // Text of no size shows nothing (DirectWrite takes no format of a size that is not positive).
+    if (text.empty() || !(style.size > 0)) {
       addLine({}, 0, 0, 0);
       result.size.height = m.lineAdvance;
       return result;
