@@ -1,5 +1,6 @@
 #include "ui/platform/directwrite/font_generation.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "ui/platform/directwrite/font_fallback.h"
@@ -10,6 +11,42 @@ namespace tallowin::ui::directwrite {
 std::wstring widen(const std::string& utf8) {
   return toUtf16(utf8).units;
 }
+
+namespace {
+
+// Lines are placed by the face's typographic ascent and descent (OS/2 sTypoAscender and
+// sTypoDescender), as on every other platform of the toolkit, not by its clipping box: a CJK
+// face's clipping box reaches far below its em box and would push the text down.
+void useTypographicBox(IDWriteFont& font, DWRITE_FONT_METRICS& metrics) {
+  ComPtr<IDWriteFontFace> face;
+  if (FAILED(font.CreateFontFace(&face))) {
+    return;
+  }
+  const void* table = nullptr;
+  UINT32 size = 0;
+  void* context = nullptr;
+  BOOL exists = FALSE;
+  if (FAILED(face->TryGetFontTable(DWRITE_MAKE_OPENTYPE_TAG('O', 'S', '/', '2'), &table, &size,
+                                   &context, &exists)) ||
+      !exists) {
+    return;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(table);
+  const auto field = [bytes](int at) {
+    return static_cast<std::int16_t>((bytes[at] << 8) | bytes[at + 1]);
+  };
+  if (size >= 72) {
+    const int ascent = field(68);
+    const int descent = -field(70);
+    if (ascent > 0 && descent >= 0) {
+      metrics.ascent = static_cast<UINT16>(ascent);
+      metrics.descent = static_cast<UINT16>(descent);
+    }
+  }
+  face->ReleaseFontTable(context);
+}
+
+}  // namespace
 
 std::shared_ptr<const FontGeneration> loadFontGeneration(
     const std::vector<std::string>& uiFamilies) {
@@ -32,6 +69,7 @@ std::shared_ptr<const FontGeneration> loadFontGeneration(
       continue;
     }
     regular->GetMetrics(&fonts->uiMetrics);
+    useTypographicBox(*regular.Get(), fonts->uiMetrics);
     fonts->uiFamily = family;
     break;
   }
