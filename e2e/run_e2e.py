@@ -287,10 +287,17 @@ def test_settings_dialog(ctx):
     d.click((rx0 + rx1) // 2, ry1 + (ry1 - ry0) // 2)
     wait_for("the interval menu to close", lambda: not selected_row(), 10)
     image = d.screenshot()
-    # The filled save button sits in the bottom row; the switch above it is also filled.
-    save = image.bounds((cx0, cy1 - (cy1 - cy0) * 3 // 10, cx1, cy1), lambda p: p == ui.PRIMARY)
-    check(save is not None, "no save button in the dialog")
-    d.click((save[0] + save[2]) // 2, (save[1] + save[3]) // 2)
+    # The filled save button sits in the bottom row; the switch above it is also filled, and the
+    # cancel button's label is drawn in the same colour: only a filled area counts.
+    def filled(x, y):
+        return all(image.at(x + dx, y + dy) == ui.PRIMARY
+                   for dx, dy in ((0, 0), (-6, 0), (6, 0), (0, -6), (0, 6)))
+    bottom = (cx0 + 6, cy1 - (cy1 - cy0) * 3 // 10, cx1 - 6, cy1 - 6)
+    inside = [(x, y) for y in range(bottom[1], bottom[3]) for x in range(bottom[0], bottom[2])
+              if filled(x, y)]
+    check(inside, "no save button in the dialog")
+    xs, ys = [x for x, _ in inside], [y for _, y in inside]
+    d.click((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
     expected = b'{"interval":30,"sound":true,"targets":[]}'
     wait_for("the settings file with interval 30",
              lambda: read(d.settings_file) == expected, 15)

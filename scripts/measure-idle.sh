@@ -30,8 +30,8 @@ for i in $(seq 1 10); do
 done
 printf '{"interval":10,"sound":true,"targets":[%s]}' "$targets" >"$settings/settings.json"
 
-# cpu_ticks and switches of the process $1 (the Wine process this script started; `wine` execs
-# into the program's own process, so its pid is the program's).
+# cpu_ticks and switches of the Wine process $1 (the pid `wine program.exe` was started with: Wine
+# runs the program in that process). Never by name: others on this machine run the same program.
 sample() {
   local pid=$1
   local ticks switches=0 t
@@ -42,7 +42,7 @@ sample() {
   echo "$ticks $switches"
 }
 
-# Resident and private (anonymous) memory in KiB of the process $1.
+# Resident and private (anonymous) memory in KiB of the Wine process $1.
 memory() {
   local pid=$1
   echo "$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")" \
@@ -79,9 +79,9 @@ measure() {
     fi
     hidden=$(memory "$pid")
   fi
-  # Only the copy started here ends: others on the machine, a user's included, run on.
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  sleep 2
   echo "$((t1 - t0)) $((s1 - s0)) $shown $hidden"
 }
 

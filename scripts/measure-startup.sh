@@ -19,12 +19,12 @@ time_to_window() {
   local exe=$1 title=$2 start end pid
   start=$(date +%s%N)
   wine "$exe" >/dev/null 2>&1 </dev/null &
-  pid=$!
+  pid=$!  # Wine runs the program in this process; never ended by name: others run it too
   xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null 2>&1
   end=$(date +%s%N)
-  # Only the copy started here ends (`wine` execs into the program, so $! is its process).
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  sleep 2
   echo $(((end - start) / 1000000))
 }
 

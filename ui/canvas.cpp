@@ -712,4 +712,74 @@ void Canvas::drawMask(int x, int y, int width, int height, const std::uint8_t* m
   }
 }
 
+bool Canvas::maskArea(int x, int y, int width, int height, MaskArea& area) const {
+  const DeviceClip clip = deviceClip();
+  area.ox = x + floorToInt(state_.dx + 0.5f);
+  area.oy = y + floorToInt(state_.dy + 0.5f);
+  // In 64-bit so that far-off positions cannot overflow.
+  area.x0 = std::max<long long>(clip.x0, area.ox);
+  area.y0 = std::max<long long>(clip.y0, area.oy);
+  area.x1 = std::min<long long>(clip.x1, static_cast<long long>(area.ox) + width);
+  area.y1 = std::min<long long>(clip.y1, static_cast<long long>(area.oy) + height);
+  return area.x0 < area.x1 && area.y0 < area.y1;
+}
+
+void Canvas::drawMask(int x, int y, int width, int height, const std::uint8_t* mask, int stride,
+                      Color color, const CoverageBlend& blend) {
+  MaskArea area{};
+  if (mask == nullptr || width <= 0 || height <= 0 || color.a == 0 ||
+      !maskArea(x, y, width, height, area)) {
+    return;
+  }
+  const CoverageBlend::Boost boost = blend.boostFor(color);
+  const std::uint32_t solid = color.packed() | 0xFF000000u;
+  for (long long py = area.y0; py < area.y1; ++py) {
+    const std::uint8_t* m = mask + (py - area.oy) * stride + (area.x0 - area.ox);
+    std::uint32_t* row = target_.data() + py * target_.width();
+    for (long long px = area.x0; px < area.x1; ++px, ++m) {
+      if (*m == 0) {
+        continue;
+      }
+      const auto c = static_cast<std::uint8_t>(mul255(boost[*m], color.a));
+      if (c == 255) {
+        row[px] = solid;  // the inside of a stroke
+        continue;
+      }
+      const std::uint32_t d = row[px];
+      row[px] = 0xFF000000u | (std::uint32_t{blend.mix(d >> 16, color.r, c)} << 16) |
+                (std::uint32_t{blend.mix(d >> 8, color.g, c)} << 8) | blend.mix(d, color.b, c);
+    }
+  }
+}
+
+void Canvas::drawSubpixelMask(int x, int y, int width, int height, const std::uint8_t* coverage,
+                              int stride, Color color, const CoverageBlend& blend) {
+  MaskArea area{};
+  if (coverage == nullptr || width <= 0 || height <= 0 || color.a == 0 ||
+      !maskArea(x, y, width, height, area)) {
+    return;
+  }
+  const CoverageBlend::Boost boost = blend.boostFor(color);
+  const std::uint32_t solid = color.packed() | 0xFF000000u;
+  for (long long py = area.y0; py < area.y1; ++py) {
+    const std::uint8_t* m = coverage + (py - area.oy) * stride + (area.x0 - area.ox) * 3;
+    std::uint32_t* row = target_.data() + py * target_.width();
+    for (long long px = area.x0; px < area.x1; ++px, m += 3) {
+      if ((m[0] | m[1] | m[2]) == 0) {
+        continue;
+      }
+      const auto cr = static_cast<std::uint8_t>(mul255(boost[m[0]], color.a));
+      const auto cg = static_cast<std::uint8_t>(mul255(boost[m[1]], color.a));
+      const auto cb = static_cast<std::uint8_t>(mul255(boost[m[2]], color.a));
+      if ((cr & cg & cb) == 255) {
+        row[px] = solid;  // the inside of a stroke
+        continue;
+      }
+      const std::uint32_t d = row[px];
+      row[px] = 0xFF000000u | (std::uint32_t{blend.mix(d >> 16, color.r, cr)} << 16) |
+                (std::uint32_t{blend.mix(d >> 8, color.g, cg)} << 8) | blend.mix(d, color.b, cb);
+    }
+  }
+}
+
 }  // namespace tallowin::ui

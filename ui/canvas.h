@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/color.h"
+#include "ui/coverage_blend.h"
 #include "ui/geometry.h"
 
 namespace tallowin::ui {
@@ -97,8 +98,24 @@ class Canvas {
   // (x + c, y + r).
   void drawMask(int x, int y, int width, int height, const std::uint8_t* mask, int stride,
                 Color color);
+  // The same with the coverage strengthened and mixed in linear light by `blend` (text as the
+  // system draws it).
+  void drawMask(int x, int y, int width, int height, const std::uint8_t* mask, int stride,
+                Color color, const CoverageBlend& blend);
+  // ClearType: a coverage for each of a pixel's red, green and blue parts, three bytes a pixel
+  // (R, G, B); the pixels must be opaque, as every frame is.
+  void drawSubpixelMask(int x, int y, int width, int height, const std::uint8_t* coverage,
+                        int stride, Color color, const CoverageBlend& blend);
 
  private:
+  // The device pixels [x0, x1) x [y0, y1) a mask placed at (x, y) covers inside the clip, and
+  // the mask's origin in device pixels; false when nothing is covered.
+  struct MaskArea {
+    long long x0, y0, x1, y1;
+    int ox, oy;
+  };
+  bool maskArea(int x, int y, int width, int height, MaskArea& area) const;
+
   struct State {
     Rect clip;
     float dx = 0;

@@ -12,7 +12,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@
 #include "runtime/worker_pool.h"
 #include "tallowin/module_api.h"
 #include "ui/accessibility.h"
-#include "ui/platform/stb/stb_text_engine.h"
+#include "ui/text.h"
 
 #define TALLOWIN_MODULE_EXPORT extern "C" __declspec(dllexport)
 
@@ -52,33 +51,6 @@ constexpr std::chrono::milliseconds kExitSaveLimit{4000};
 struct TallowinModule;
 
 namespace {
-
-// A font over bytes the engine lends (a mapped font file). Once the last user of the font is
-// gone (the system's fonts changed and nothing draws with the old one any more), the bytes go
-// back to the engine, which may then unmap them.
-std::shared_ptr<ui::Font> borrowFont(const TallowinHost& host, const std::uint8_t* bytes,
-                                     std::size_t size, std::int32_t face) {
-  struct Lent {
-    std::shared_ptr<ui::Font> font;
-    void (*giveBack)(void*, const std::uint8_t*) = nullptr;
-    void* context = nullptr;
-    const std::uint8_t* bytes = nullptr;
-    ~Lent() {
-      font.reset();  // nothing reads the bytes from here on
-      if (giveBack) {
-        giveBack(context, bytes);
-      }
-    }
-  };
-  auto lent = std::make_shared<Lent>();
-  lent->font = ui::Font::fromBorrowedBytes(std::span<const std::uint8_t>(bytes, size), face);
-  // Given back only once the font exists: a refused font leaves the bytes with the engine.
-  lent->giveBack = host.release_font;
-  lent->context = host.context;
-  lent->bytes = bytes;
-  ui::Font* font = lent->font.get();
-  return std::shared_ptr<ui::Font>(std::move(lent), font);
-}
 
 void reportEscaped(const char* exportName, const char* what) {
   const std::string line =
@@ -118,7 +90,7 @@ void settle(TallowinModule* module);
 
 struct TallowinModule {
   explicit TallowinModule(const TallowinHost& hostFunctions,
-                          std::shared_ptr<ui::StbTextEngine> textEngine)
+                          std::shared_ptr<ui::TextEngine> textEngine)
       : host(hostFunctions),
         text(std::move(textEngine)),
         loop(host),
@@ -154,8 +126,8 @@ struct TallowinModule {
   }
 
   TallowinHost host;
-  // Draws with the font the engine lends, replaced when the system's fonts change.
-  std::shared_ptr<ui::StbTextEngine> text;
+  // The platform's text: the installed fonts, read again when they change.
+  std::shared_ptr<ui::TextEngine> text;
   HostedLoop loop;
   runtime::WorkerPool workers{kStatusQueryThreads, kIdleThreadLife};
   runtime::WorkerPool saveWorkers{1, kIdleThreadLife};
@@ -195,13 +167,12 @@ runtime::Task<void> runEntry(TallowinModule* module) {
 }  // namespace
 
 TALLOWIN_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host) {
-  if (!host || !host->font_bytes || host->font_size == 0) {
-    std::cerr << "No font to draw with: the application cannot start." << std::endl;
+  if (!host) {
     return nullptr;
   }
   try {
-    auto text = std::make_shared<ui::StbTextEngine>(
-        borrowFont(*host, host->font_bytes, host->font_size, host->font_face));
+    // First of all: the installed fonts are read on a worker thread while the module starts.
+    auto text = ui::makeTextEngine();
     auto module = std::make_unique<TallowinModule>(*host, std::move(text));
     module->module.registerComponents();
     return module.release();
@@ -227,13 +198,10 @@ TALLOWIN_MODULE_EXPORT void TallowinModuleRun(TallowinModule* module) {
   guarded("run", [&] { module->loop.runDue(); });
 }
 
-TALLOWIN_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const uint8_t* bytes,
-                                                  size_t size, int32_t face) {
-  return guarded("set font", false, [&] {
-    module->text->setFont(borrowFont(module->host, bytes, size, face));
+TALLOWIN_MODULE_EXPORT void TallowinModuleFontsChanged(TallowinModule* module) {
+  guarded("fonts changed", [&] {
     module->module.ui().reloadFonts();
     settle(module);
-    return true;
   });
 }
 

@@ -15,6 +15,7 @@
 #include "app/watch/notifications.h"
 #include "fake_desktop.h"
 #include "memory_file_system.h"
+#include "recording_text_engine.h"
 #include "runtime/tests/test_support.h"
 #include "runtime/virtual_loop.h"
 #include "runtime/wall_clock.h"
@@ -25,8 +26,9 @@
 
 namespace tallowin::app::testing {
 
-inline std::shared_ptr<ui::TextEngine> testText() {
-  static const std::shared_ptr<ui::TextEngine> text = testTextEngine();
+// The platform's text engine, recording what the screens draw with it.
+inline std::shared_ptr<RecordingTextEngine> testText() {
+  static const auto text = std::make_shared<RecordingTextEngine>(testTextEngine());
   return text;
 }
 

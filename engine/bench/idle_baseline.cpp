@@ -22,8 +22,8 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   if (commandLine != nullptr && ::wcsstr(commandLine, L"--system-libraries") != nullptr) {
-    for (const wchar_t* library : {L"advapi32.dll", L"comdlg32.dll", L"dwmapi.dll", L"gdi32.dll",
-                                   L"ole32.dll", L"shcore.dll", L"shell32.dll"}) {
+    for (const wchar_t* library : {L"advapi32.dll", L"comdlg32.dll", L"dwmapi.dll", L"dwrite.dll",
+                                   L"gdi32.dll", L"ole32.dll", L"shcore.dll", L"shell32.dll"}) {
       ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
     // COM as the program sets it up, and the shell's notification icon.

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "engine/src/system_font.h"
 #include "engine/src/time_change.h"
 
 namespace tallowin::engine {
@@ -61,18 +60,7 @@ bool Engine::startView(int width, int height) {
   host_.wake_after = &Engine::hostWakeAfter;
   host_.schedule_frame = &Engine::hostScheduleFrame;
   host_.send_request = &Engine::hostSendRequest;
-  host_.release_font = &Engine::hostReleaseFont;
-  std::optional<FontFile> font = loadUiFont();
-  if (font) {
-    host_.font_bytes = font->bytes().data();
-    host_.font_size = font->bytes().size();
-    host_.font_face = font->index;
-    // The module draws from these bytes until it gives them back.
-    fonts_.push_back(std::move(font->data));
-  }
   module_ = library_->exports().create(&host_);
-  host_.font_bytes = nullptr;
-  host_.font_size = 0;
   if (!module_) {
     return false;
   }
@@ -170,17 +158,6 @@ void Engine::renderFrame(bool force) {
 void Engine::setNextFrameCallback(NextFrameCallback callback, void* userData) {
   nextFrame_ = callback;
   nextFrameData_ = userData;
-}
-
-void Engine::hostReleaseFont(void* context, const uint8_t* bytes) {
-  auto& fonts = static_cast<Engine*>(context)->fonts_;
-  // One giving back for each giving: the same file may have been given more than once.
-  const auto given = std::find_if(fonts.begin(), fonts.end(), [bytes](const auto& font) {
-    return font->bytes().data() == bytes;
-  });
-  if (given != fonts.end()) {
-    fonts.erase(given);
-  }
 }
 
 void Engine::hostSendRequest(void* context, uint64_t id, const char* component, const char* method,
@@ -320,13 +297,8 @@ void Engine::setHidden(bool hidden) {
 }
 
 void Engine::reloadFonts() {
-  if (!module_) {
-    return;
-  }
-  if (std::optional<FontFile> font = loadUiFont()) {
-    // An earlier font stays until the module gives it back: text laid out with it may still draw.
-    fonts_.push_back(font->data);
-    library_->exports().setFont(module_, font->bytes().data(), font->bytes().size(), font->index);
+  if (module_) {
+    library_->exports().fontsChanged(module_);
   }
 }
 

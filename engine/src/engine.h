@@ -12,7 +12,6 @@
 
 #include "engine/src/high_contrast.h"
 #include "engine/src/module_library.h"
-#include "engine/src/system_font.h"
 #include "engine/src/task_window.h"
 #include "engine/src/view_window.h"
 #include "tallowin/component_api.h"
@@ -48,8 +47,7 @@ struct TallowinReply {
 namespace tallowin::engine {
 
 // One engine: the application module it runs, its event loop on the creating thread, the view
-// that shows the module's frames, the module's fonts, and the channels between the module and the
-// components.
+// that shows the module's frames, and the channels between the module and the components.
 class Engine final : public ViewListener, public AccessibilitySource {
  public:
   // Null when the module file cannot be loaded.
@@ -68,6 +66,7 @@ class Engine final : public ViewListener, public AccessibilitySource {
   void forceRedraw();
   bool handleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                              LRESULT* result);
+  // The system's installed fonts changed: the module reads them again.
   void reloadFonts();
   // The main window was hidden or shown again.
   void setHidden(bool hidden);
@@ -88,7 +87,6 @@ class Engine final : public ViewListener, public AccessibilitySource {
   static void hostScheduleFrame(void* context);
   static void hostSendRequest(void* context, uint64_t id, const char* component, const char* method,
                               const char* argumentJson);
-  static void hostReleaseFont(void* context, const uint8_t* bytes);
 
   void dispatchRequest(uint64_t id, const std::string& component, const std::string& method,
                        const std::string& argument);
@@ -122,9 +120,6 @@ class Engine final : public ViewListener, public AccessibilitySource {
   TallowinModule* module_ = nullptr;
   bool hidden_ = false;                           // the main window is hidden: no frames
   std::optional<TallowinSystemColors> contrast_;  // what the module was last told
-  // The font files given to the module, kept until it gives them back or is gone: one entry for
-  // each time they were given.
-  std::vector<std::shared_ptr<const FontBytes>> fonts_;
   bool started_ = false;
   std::atomic<bool> wakePending_{false};
   bool frameQueued_ = false;

@@ -59,7 +59,7 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::wstring& path) {
   const bool complete =
       find(library, TALLOWIN_MODULE_CREATE, e.create) &&
       find(library, TALLOWIN_MODULE_START, e.start) && find(library, TALLOWIN_MODULE_RUN, e.run) &&
-      find(library, TALLOWIN_MODULE_SET_FONT, e.setFont) &&
+      find(library, TALLOWIN_MODULE_FONTS_CHANGED, e.fontsChanged) &&
       find(library, TALLOWIN_MODULE_RESIZE, e.resize) &&
       find(library, TALLOWIN_MODULE_RENDER, e.render) &&
       find(library, TALLOWIN_MODULE_POINTER, e.pointer) &&

@@ -13,7 +13,7 @@ struct ModuleExports {
   TallowinModuleCreateFn create = nullptr;
   TallowinModuleStartFn start = nullptr;
   TallowinModuleRunFn run = nullptr;
-  TallowinModuleSetFontFn setFont = nullptr;
+  TallowinModuleFontsChangedFn fontsChanged = nullptr;
   TallowinModuleResizeFn resize = nullptr;
   TallowinModuleRenderFn render = nullptr;
   TallowinModulePointerFn pointer = nullptr;

@@ -41,7 +41,7 @@ void pumpFor(int rounds) {
 }
 
 // The process's committed memory of one kind: MEM_PRIVATE (its own, as Windows accounts it) or
-// MEM_MAPPED (views of files, font files among them).
+// MEM_MAPPED (views of files).
 std::size_t committedBytes(DWORD type) {
   std::size_t total = 0;
   MEMORY_BASIC_INFORMATION region{};
@@ -157,13 +157,12 @@ class EngineTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(EngineTest, TheModuleStartsFromTheLoopWithItsArgumentsAndAFont) {
+TEST_F(EngineTest, TheModuleStartsFromTheLoopWithItsArguments) {
   start();
   EXPECT_FALSE(log.started);  // the entry waits for the message loop
   ASSERT_TRUE(pumpUntil([&] { return log.started; }));
   EXPECT_EQ(log.entry, "");
   EXPECT_EQ(log.arguments, std::vector<std::string>{"second"});
-  EXPECT_GT(log.fontBytes, 1000);  // a Japanese face from the system's fonts
   EXPECT_EQ(log.width, 320);
   EXPECT_EQ(log.height, 200);
   EXPECT_FLOAT_EQ(log.scale, 1.0f);
@@ -374,16 +373,13 @@ TEST_F(EngineTest, ARequestThatEndsTheEngineRunsAfterTheModulesCallReturned) {
   pumpFor(10);  // nothing queued for the module runs after its end
 }
 
-TEST_F(EngineTest, TheFontIsTheMappedFileNotACopy) {
+// The module reads the installed fonts itself: the engine only tells it when they changed, and
+// keeps nothing of them, however often they change.
+TEST_F(EngineTest, AChangeOfTheSystemsFontsIsPassedToTheModuleAndLeavesNothingBehind) {
   start();
   ASSERT_TRUE(pumpUntil([&] { return log.started; }));
-  EXPECT_TRUE(log.fontMapped);
-}
-
-TEST_F(EngineTest, AFontTheModuleGaveBackIsLetGoSoFontChangesLeaveNothingBehind) {
-  start();
-  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
-  ReloadSystemFonts(engine);  // the first change maps what every later one maps
+  ReloadSystemFonts(engine);
+  EXPECT_EQ(log.fontChanges, 1);
   const std::size_t mapped = committedBytes(MEM_MAPPED);
   const DWORD handles = handleCount();
   constexpr int kChanges = 100;
@@ -391,8 +387,7 @@ TEST_F(EngineTest, AFontTheModuleGaveBackIsLetGoSoFontChangesLeaveNothingBehind)
     ReloadSystemFonts(engine);
   }
   EXPECT_EQ(log.fontChanges, kChanges + 1);
-  // Each change maps the font file again (megabytes); what the module gave back is unmapped.
-  EXPECT_LE(committedBytes(MEM_MAPPED), mapped + static_cast<std::size_t>(log.fontBytes) / 2);
+  EXPECT_LE(committedBytes(MEM_MAPPED), mapped);
   EXPECT_LE(handleCount(), handles + 5);
 }
 

@@ -18,10 +18,6 @@
 struct TallowinModule {
   TallowinHost host{};
   TestModuleLog* log = nullptr;
-  int fontBytes = 0;
-  bool fontMapped = false;
-  const std::uint8_t* font = nullptr;  // the bytes it draws from now
-  std::size_t fontSize = 0;
   std::vector<std::uint32_t> pixels;
   int width = 0;
   int height = 0;
@@ -47,13 +43,6 @@ std::string describeContrast(const TallowinSystemColors* colors) {
 TEST_MODULE_EXPORT TallowinModule* TallowinModuleCreate(const TallowinHost* host) {
   auto* module = new TallowinModule();
   module->host = *host;
-  module->fontBytes = static_cast<int>(host->font_size);
-  MEMORY_BASIC_INFORMATION memory{};
-  module->fontMapped = host->font_bytes != nullptr &&
-                       ::VirtualQuery(host->font_bytes, &memory, sizeof memory) != 0 &&
-                       memory.Type == MEM_MAPPED;
-  module->font = host->font_bytes;
-  module->fontSize = host->font_size;
   return module;
 }
 
@@ -65,8 +54,6 @@ TEST_MODULE_EXPORT bool TallowinModuleStart(TallowinModule* module, const char* 
   module->log = reinterpret_cast<TestModuleLog*>(std::strtoull(arguments[0], nullptr, 16));
   TestModuleLog& log = *module->log;
   log.started = true;
-  log.fontBytes = module->fontBytes;
-  log.fontMapped = module->fontMapped;
   log.entry = entry;
   log.windowThread = ::GetCurrentThreadId();
   log.width = module->width;
@@ -115,28 +102,10 @@ TEST_MODULE_EXPORT void TallowinModuleRun(TallowinModule* module) {
   }
 }
 
-// The font's bytes are there until the module gives them back (reading them would fault
-// otherwise).
-void touchFont(const std::uint8_t* font, std::size_t size) {
-  if (font && size > 0) {
-    volatile std::uint8_t touched = font[0] ^ font[size - 1];
-    (void)touched;
-  }
-}
-
-// Draws from the new font at once, so the old one goes back to the engine.
-TEST_MODULE_EXPORT bool TallowinModuleSetFont(TallowinModule* module, const uint8_t* bytes,
-                                              size_t size, int32_t) {
-  touchFont(bytes, size);
-  if (module->font) {
-    module->host.release_font(module->host.context, module->font);
-  }
-  module->font = bytes;
-  module->fontSize = size;
+TEST_MODULE_EXPORT void TallowinModuleFontsChanged(TallowinModule* module) {
   if (module->log) {
     ++module->log->fontChanges;
   }
-  return true;
 }
 
 TEST_MODULE_EXPORT void TallowinModuleResize(TallowinModule* module, int32_t width, int32_t height,
@@ -244,10 +213,6 @@ TEST_MODULE_EXPORT void TallowinModuleDestroy(TallowinModule* module) {
   }
   if (module->log) {
     module->log->destroyed = true;
-  }
-  touchFont(module->font, module->fontSize);
-  if (module->font) {
-    module->host.release_font(module->host.context, module->font);
   }
   delete module;
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 struct TestModuleLog {
-  int fontBytes = 0;
   bool started = false;
   std::string entry;
   std::vector<std::string> arguments;
@@ -26,8 +25,7 @@ struct TestModuleLog {
   int width = 0;
   int height = 0;
   float scale = 0;
-  bool fontMapped = false;        // the font's bytes are a mapped file, not a private copy
-  int fontChanges = 0;            // fonts set after the first
+  int fontChanges = 0;            // calls of TallowinModuleFontsChanged
   std::vector<bool> visibility;   // what TallowinModuleSetVisible was told, in order
   std::vector<int> pointerKinds;  // TallowinPointerKind of each pointer call
   std::vector<int> keys;          // TallowinKey of each key call

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -38,8 +39,9 @@ const Scheme kSchemes[] = {
       Color::rgb(0x600000), Color::rgb(0xffffff), Color::rgb(0x000000)}},
 };
 
-// Whether `c` lies between `a` and `b`, as the anti-aliased edge between two colours does.
-bool between(Color c, Color a, Color b) {
+// Whether `c` lies between `a` and `b`, as the anti-aliased edge between two colours does when
+// blended channel by channel as stored.
+bool betweenStored(Color c, Color a, Color b) {
   const int da[] = {b.r - a.r, b.g - a.g, b.b - a.b};
   const int ca[] = {c.r - a.r, c.g - a.g, c.b - a.b};
   const int widest = static_cast<int>(
@@ -54,6 +56,35 @@ bool between(Color c, Color a, Color b) {
     }
   }
   return true;
+}
+
+double linear(int channel) {
+  const double v = channel / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// The same for an edge blended in linear light, as Windows blends text.
+bool betweenInLinearLight(Color c, Color a, Color b) {
+  const double la[] = {linear(a.r), linear(a.g), linear(a.b)};
+  const double da[] = {linear(b.r) - la[0], linear(b.g) - la[1], linear(b.b) - la[2]};
+  const double ca[] = {linear(c.r) - la[0], linear(c.g) - la[1], linear(c.b) - la[2]};
+  const int widest = static_cast<int>(
+      std::max_element(da, da + 3, [](double x, double y) { return std::abs(x) < std::abs(y); }) -
+      da);
+  const double t = da[widest] == 0 ? 0 : ca[widest] / da[widest];
+  if (t < -0.01 || t > 1.01) {
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(ca[i] - t * da[i]) > 0.02) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool between(Color c, Color a, Color b) {
+  return betweenStored(c, a, b) || betweenInLinearLight(c, a, b);
 }
 
 const SemanticNode* findRole(const SemanticNode& node, Role role, int skip = 0) {

@@ -29,15 +29,6 @@ typedef struct TallowinHost {
    * same id, exactly once (also when no such component exists). */
   void (*send_request)(void* context, uint64_t id, const char* component, const char* method,
                        const char* argument_json);
-  /* The bytes of the font file to draw with and the face within it (a collection's index). They
-   * stay valid and unchanged until the module gives them back (release_font) or is destroyed, so
-   * the module may draw from them without a copy. No bytes when the system has no suitable face. */
-  const uint8_t* font_bytes;
-  size_t font_size;
-  int32_t font_face;
-  /* The module no longer draws from font bytes it was given (here or by TallowinModuleSetFont):
-   * the engine may let them go. Once for each time the bytes were given. */
-  void (*release_font)(void* context, const uint8_t* bytes);
 } TallowinHost;
 
 /* A frame as the module painted it: 32-bit pixels (0xAARRGGBB), rows top to bottom, no padding.
@@ -85,11 +76,9 @@ typedef bool (*TallowinModuleStartFn)(TallowinModule* module, const char* entry,
                                       const char* const* arguments);
 /* Runs what is due: posted work and timers. */
 typedef void (*TallowinModuleRunFn)(TallowinModule* module);
-/* The font the module draws with: the bytes of a font file and the face to use. The bytes stay
- * valid and unchanged until the module gives them back (TallowinHost's release_font) or is
- * destroyed. */
-typedef bool (*TallowinModuleSetFontFn)(TallowinModule* module, const uint8_t* bytes, size_t size,
-                                        int32_t face);
+/* The system's installed fonts changed (WM_FONTCHANGE): the module reads them again and redraws
+ * with them. The module finds its fonts itself; the engine lends none. */
+typedef void (*TallowinModuleFontsChangedFn)(TallowinModule* module);
 typedef void (*TallowinModuleResizeFn)(TallowinModule* module, int32_t width, int32_t height,
                                        float scale);
 /* Paints the next frame when one was asked for (or `force` is true); false when nothing to show. */
@@ -154,7 +143,7 @@ typedef void (*TallowinModuleDestroyFn)(TallowinModule* module);
 #define TALLOWIN_MODULE_CREATE "TallowinModuleCreate"
 #define TALLOWIN_MODULE_START "TallowinModuleStart"
 #define TALLOWIN_MODULE_RUN "TallowinModuleRun"
-#define TALLOWIN_MODULE_SET_FONT "TallowinModuleSetFont"
+#define TALLOWIN_MODULE_FONTS_CHANGED "TallowinModuleFontsChanged"
 #define TALLOWIN_MODULE_RESIZE "TallowinModuleResize"
 #define TALLOWIN_MODULE_RENDER "TallowinModuleRender"
 #define TALLOWIN_MODULE_POINTER "TallowinModulePointer"
