@@ -224,40 +224,6 @@ TEST(StatusQueries, HealthyAnswersDoNotWaitBehindHungQueries) {
   }
 }
 
-TEST(StatusQueries, AQueryThatHangsAmidALongBatchHoldsBackNoneOfTheOthers) {
-  // A long batch is worked through in runs of neighbours; the query that hangs may be anywhere in
-  // one. The one working thread hangs on it, and the single thread allowed beside it must take
-  // every other query, those after it in its run included.
-  for (const int dead : {0, 3, 11, 12, 100, 199}) {
-    SCOPED_TRACE(dead);
-    VirtualLoop loop;
-    WorkerPool pool(WorkerPool::Limits{1, 2, 5ms}, 30s);
-    HeldShare share({"file-" + std::to_string(dead)});
-    StatusQueries queries(loop, pool, share);
-    std::vector<Task<FileStatus>> asked;
-    for (int i = 0; i < 200; ++i) {
-      asked.push_back(queries.query("file-" + std::to_string(i), 4s));
-    }
-    const bool othersAnswered = loop.runUntil(
-        [&] {
-          for (int i = 0; i < 200; ++i) {
-            if (i != dead && !asked[i].done()) {
-              return false;
-            }
-          }
-          return true;
-        },
-        std::chrono::seconds(10));
-    EXPECT_FALSE(asked[dead].done());
-    share.release("file-" + std::to_string(dead));
-    EXPECT_TRUE(othersAnswered);
-    ASSERT_TRUE(loop.runUntil([&] { return asked[dead].done(); }));
-    for (int i = 0; i < 200; ++i) {
-      EXPECT_EQ(resultOf(asked[i]).size, std::ssize("file-" + std::to_string(i)));
-    }
-  }
-}
-
 TEST(StatusQueries, APassTakesHealthyFilesAsSoonAsTheListAllowsWhileOthersHang) {
   VirtualLoop loop;
   LoopWallClock clock{loop, std::chrono::sys_days{std::chrono::year{2026} / 12 / 15}};

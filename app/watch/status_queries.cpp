@@ -55,56 +55,13 @@ struct StatusQueries::InFlight {
   std::shared_ptr<InFlight> holdWhileFinished;
 };
 
-// Queries handed to the threads together, cut into runs of neighbours in list order. A thread
-// takes a run to itself and works through it, so quick queries cost no fight over one counter and
-// neighbouring records are not written from several threads; once no run is left untaken, a thread
-// helps with the rest of one that another thread has begun, a query at a time. While some remain,
-// one more run of the batch waits in the pool's queue, so when every thread working on the batch
-// hangs, the pool sees work waiting and starts another thread for it, which goes on past the hung
-// query: a query that hangs holds back none but itself.
+// Queries handed to the threads together. A thread takes the next one not yet taken; while some
+// remain, one more run of the batch waits in the pool's queue, so when every thread working on
+// the batch hangs, the pool sees work waiting and starts another thread for it.
 struct StatusQueries::Batch {
-  // Queries [next, end) of one run not yet taken.
-  struct alignas(64) Run {
-    std::atomic<std::size_t> next{0};
-    std::size_t end = 0;
-  };
-
-  explicit Batch(std::vector<std::shared_ptr<InFlight>> queries) : jobs(std::move(queries)) {
-    // Small batches go a query at a time, as there is little to share; larger ones in up to
-    // kMostRuns runs of at most kLongestRun queries.
-    const std::size_t length = std::clamp<std::size_t>(jobs.size() / kMostRuns, 1, kLongestRun);
-    runs = std::vector<Run>((jobs.size() + length - 1) / length);
-    for (std::size_t index = 0; index < runs.size(); ++index) {
-      runs[index].next = index * length;
-      runs[index].end = std::min(jobs.size(), (index + 1) * length);
-    }
-  }
-
-  // A run not yet taken, else the first one begun with queries left; none when all are taken.
-  Run* take() {
-    if (nextRun.load() < runs.size()) {
-      if (const std::size_t index = nextRun.fetch_add(1); index < runs.size()) {
-        return &runs[index];
-      }
-    }
-    for (Run& run : runs) {
-      if (run.next.load() < run.end) {
-        return &run;
-      }
-    }
-    return nullptr;
-  }
-  // Whether queries other than the one just taken from `run` at `index` may be left.
-  bool othersLeft(const Run& run, std::size_t index) const {
-    return index + 1 < run.end || nextRun.load() < runs.size();
-  }
-
-  static constexpr std::size_t kMostRuns = 16;
-  static constexpr std::size_t kLongestRun = 32;
   std::vector<std::shared_ptr<InFlight>> jobs;
-  std::vector<Run> runs;
-  alignas(64) std::atomic<std::size_t> nextRun{0};
-  alignas(64) std::atomic<std::size_t> queuedRuns{0};
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> queuedRuns{0};
   runtime::TimePoint sentAt = runtime::Clock::now();
 };
 
@@ -134,7 +91,7 @@ struct StatusQueries::Shared {
 
   // Finished queries on their way to the loop, newest first; one delivery is posted for many.
   // Threads add to it without a lock, so quick answers do not queue up on one.
-  alignas(64) std::atomic<InFlight*> finished{nullptr};
+  std::atomic<InFlight*> finished{nullptr};
   std::atomic<bool> deliveryPosted{false};
 };
 
@@ -162,7 +119,8 @@ void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
                            const std::shared_ptr<InFlight>& job) {
   if (shared->unsent.empty()) {
     shared->inbox->post([shared] {
-      auto batch = std::make_shared<Batch>(std::exchange(shared->unsent, {}));
+      auto batch = std::make_shared<Batch>();
+      batch->jobs = std::exchange(shared->unsent, {});
       if (!shared->closed) {
         batch->queuedRuns = 1;
         shared->workers->submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
@@ -175,25 +133,23 @@ void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
 void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
                              const std::shared_ptr<Batch>& batch) {
   batch->queuedRuns.fetch_sub(1);
-  Batch::Run* current = batch->take();
-  while (current != nullptr) {
-    const std::size_t index = current->next.fetch_add(1);
-    if (index >= current->end) {
-      current = batch->take();
-      continue;
+  for (;;) {
+    const std::size_t index = batch->next.fetch_add(1);
+    if (index >= batch->jobs.size()) {
+      runtime::WorkerPool::nothingDone();
+      return;
     }
     // The queries not yet taken have waited since the batch went to the threads: the pool adds
     // threads while that is longer than a query takes.
-    if (batch->othersLeft(*current, index) && batch->queuedRuns.load() == 0) {
+    if (index + 1 < batch->jobs.size()) {
       std::size_t none = 0;
       if (batch->queuedRuns.compare_exchange_strong(none, 1)) {
         shared->submitter.submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
       }
     }
     runtime::WorkerPool::stillWorking();
-    StatusQueries::run(shared, batch->jobs[index]);
+    run(shared, batch->jobs[index]);
   }
-  runtime::WorkerPool::nothingDone();
 }
 
 void StatusQueries::run(const std::shared_ptr<Shared>& shared,
@@ -215,7 +171,7 @@ void StatusQueries::run(const std::shared_ptr<Shared>& shared,
   while (!shared->finished.compare_exchange_weak(job->nextFinished, job.get())) {
   }
   // Refused once the loop has stopped; then nobody is waiting any more.
-  if (!shared->deliveryPosted.load() && !shared->deliveryPosted.exchange(true)) {
+  if (!shared->deliveryPosted.exchange(true)) {
     shared->inbox->post([shared] { deliver(shared); });
   }
 }

@@ -36,11 +36,11 @@ inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{
 // by their wait. A query that cannot get a thread at all, because every thread the pool may have
 // is held by a query that hangs, gives up when its limit has passed since it asked.
 //
-// Queries asked in one turn of the loop go to the threads together, and each thread takes a run of
-// neighbours from that batch to itself, helping with another's only once none is left; answers come
-// back to the loop in batches too: those that finish while one delivery is on its way go with it.
-// Many quick queries thus cost a few wake-ups of the threads and of the loop, not one each, and no
-// answer waits for another query to end. One timer watches the limits of all queries.
+// Queries asked in one turn of the loop go to the threads together, and the threads take them one
+// at a time from that batch; answers come back to the loop in batches too: those that finish while
+// one delivery is on its way go with it. Many quick queries thus cost a few wake-ups of the
+// threads and of the loop, not one each, and no answer waits for another query to end. One timer
+// watches the limits of all queries.
 class StatusQueries {
  public:
   StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem);
