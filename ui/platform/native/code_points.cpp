@@ -1,5 +1,7 @@
 #include "ui/platform/native/code_points.h"
 
+#include <hb.h>
+
 namespace tallowin::ui::native {
 
 std::vector<CodePoint> decodeUtf8(std::string_view text) {
@@ -43,6 +45,17 @@ std::vector<CodePoint> decodeUtf8(std::string_view text) {
     i += len;
   }
   return out;
+}
+
+bool isMark(char32_t c) {
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace tallowin::ui::native

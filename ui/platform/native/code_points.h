@@ -16,4 +16,7 @@ struct CodePoint {
 // Decodes UTF-8; each byte that does not start a well-formed sequence becomes U+FFFD.
 std::vector<CodePoint> decodeUtf8(std::string_view text);
 
+// A combining mark (non-spacing, spacing or enclosing): it belongs with the character before it.
+bool isMark(char32_t c);
+
 }  // namespace tallowin::ui::native

@@ -1,8 +1,8 @@
 #include "ui/platform/native/line_breaking.h"
 
-#include <hb.h>
-
 #include <string_view>
+
+#include "ui/platform/native/code_points.h"
 
 namespace tallowin::ui::native {
 
@@ -47,14 +47,7 @@ bool continuesCluster(char32_t c) {
       (c >= 0x1F3FB && c <= 0x1F3FF)) {
     return true;  // joiner, variation selectors, skin tone modifiers
   }
-  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-      return true;
-    default:
-      return false;
-  }
+  return isMark(c);
 }
 
 bool breakBetween(char32_t before, char32_t after) {
