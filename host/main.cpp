@@ -13,6 +13,7 @@
 #include "host/library_loading.h"
 #include "host/restart_registration.h"
 #include "host/single_instance.h"
+#include "host/system_font_warmup.h"
 #include "host/view_host_window.h"
 
 namespace {
@@ -58,6 +59,9 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous_instance*/, PWS
       claim.HandOver(kHandOverPatience) != InstanceClaim::HandOverResult::kBecameFirst) {
     return kExitNormal;
   }
+  // The installed fonts are read while the window, the engine and the module start; the module
+  // holds them itself once its first frame is drawn.
+  SystemFontWarmup fonts;
 
   // A console only where someone can read it: the parent's, or a new one under a debugger.
   if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::IsDebuggerPresent()) {
@@ -69,6 +73,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous_instance*/, PWS
   project.entry_arguments = EntryArgumentsFromCommandLine();
 
   ViewHostWindow window(project);
+  window.AtFirstFrame([&fonts] { fonts.LetGo(); });
   if (!window.Open(kMainWindowTitle, kMainWindowOrigin, kMainWindowSize)) {
     return kExitNoMainWindow;
   }

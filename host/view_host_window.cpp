@@ -41,6 +41,13 @@ void ViewHostWindow::ShowAtFirstFrame() {
     bring_to_front_at_first_frame_ = false;
     ::SetForegroundWindow(own_window());
   }
+  if (at_first_frame_) {
+    std::exchange(at_first_frame_, nullptr)();
+  }
+}
+
+void ViewHostWindow::AtFirstFrame(std::function<void()> action) {
+  at_first_frame_ = std::move(action);
 }
 
 void ViewHostWindow::BringToFront() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "host/engine_objects.h"
@@ -25,12 +26,16 @@ class ViewHostWindow : public Win32Window {
   // frame has shown the window, it is activated once that frame shows it.
   void BringToFront();
 
+  // `action` runs once, on the window's thread, when the engine's first frame shows the window.
+  void AtFirstFrame(std::function<void()> action);
+
  private:
   void ShowAtFirstFrame();
 
   EngineProject project_;
   bool shown_at_first_frame_ = false;
   bool bring_to_front_at_first_frame_ = false;
+  std::function<void()> at_first_frame_;
   std::unique_ptr<HostedViewController> view_controller_;
 };
 

@@ -20,17 +20,40 @@ time_to_window() {
   start=$(date +%s%N)
   wine "$exe" >/dev/null 2>&1 </dev/null &
   pid=$!  # Wine runs the program in this process; never ended by name: others run it too
-  xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null 2>&1
+  # Polled every 20 milliseconds: xdotool's own --sync looks only every half second, which
+  # would round every time up to the next 500 ms.
+  local tries=0
+  until xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    if [ $tries -gt 1500 ]; then
+      echo "no window of $title within 30 s" >&2
+      break
+    fi
+    sleep 0.02
+  done
   end=$(date +%s%N)
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  # The next run starts only once this one's window is gone, or it would find that window.
+  tries=0
+  while xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && [ $tries -lt 200 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+  done
   sleep 2
   echo $(((end - start) / 1000000))
 }
 
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
-base=$(for i in 1 2 3 4 5; do time_to_window "$baseline" "idle baseline"; done | median)
-app=$(for i in 1 2 3 4 5; do time_to_window "$program" "tallowin"; done | median)
+# Interleaved, so a load that comes and goes weighs on both alike.
+base_runs="" app_runs=""
+for i in 1 2 3 4 5; do
+  base_runs+=" $(time_to_window "$baseline" "idle baseline")"
+  app_runs+=" $(time_to_window "$program" "tallowin")"
+done
+base=$(tr ' ' '\n' <<<"$base_runs" | grep . | median)
+app=$(tr ' ' '\n' <<<"$app_runs" | grep . | median)
+echo "runs (ms): idle baseline$base_runs; tallowin$app_runs"
 echo "time to the first frame on screen (median of 5): idle baseline ${base} ms, tallowin ${app} ms"
 awk -v a="$app" -v b="$base" 'BEGIN { printf "ratio: %.2f\n", a / b }'

@@ -73,15 +73,20 @@ TEST_F(ViewHostWindowTest, NoArgumentsReachTheEngineAsANullList) {
 
 TEST_F(ViewHostWindowTest, ShowsItselfAtTheNextFrameOnce) {
   ViewHostWindow window(EngineProject(L"data"));
+  int firstFrames = 0;
+  window.AtFirstFrame([&firstFrames] { ++firstFrames; });
   ASSERT_TRUE(window.Open(L"t", {10, 10}, {300, 200}));
   EXPECT_FALSE(::IsWindowVisible(window.own_window()));
+  EXPECT_EQ(0, firstFrames);
 
   EXPECT_TRUE(TestEngineDrawFrame());
   EXPECT_TRUE(::IsWindowVisible(window.own_window()));
+  EXPECT_EQ(1, firstFrames);
 
   ::ShowWindow(window.own_window(), SW_HIDE);
   EXPECT_FALSE(TestEngineDrawFrame());
   EXPECT_FALSE(::IsWindowVisible(window.own_window()));
+  EXPECT_EQ(1, firstFrames);
 }
 
 TEST_F(ViewHostWindowTest, FailingEngineOrViewControllerFailsOpenWithoutComponents) {

@@ -563,8 +563,15 @@ class DirectWriteTextEngine final : public TextEngine {
     clearTypeBlend_.emplace(gamma, params_->GetEnhancedContrast());
   }
 
+  // The first generation reads the fonts through the process's shared factory, whose system
+  // collection the host has begun to read already; each later one, after the installed fonts
+  // changed, through a factory of its own that reads them again.
   void startLoading() {
-    loading_ = std::async(std::launch::async, loadFontGeneration, options_.uiFamilies).share();
+    const DWRITE_FACTORY_TYPE factory =
+        loaded_ ? DWRITE_FACTORY_TYPE_ISOLATED : DWRITE_FACTORY_TYPE_SHARED;
+    loaded_ = true;
+    loading_ =
+        std::async(std::launch::async, loadFontGeneration, options_.uiFamilies, factory).share();
   }
 
   const std::shared_ptr<const FontGeneration>& currentFonts() const {
@@ -579,6 +586,7 @@ class DirectWriteTextEngine final : public TextEngine {
   SystemSettings settings_;
   std::shared_future<std::shared_ptr<const FontGeneration>> loading_;
   mutable std::shared_ptr<const FontGeneration> fonts_;
+  bool loaded_ = false;  // a generation has been asked for already
 
   mutable std::map<std::tuple<float, int, float>, ComPtr<IDWriteTextFormat>> formats_;
   using CachedLayout = std::pair<std::string, TextLayout>;

@@ -48,10 +48,10 @@ void useTypographicBox(IDWriteFont& font, DWRITE_FONT_METRICS& metrics) {
 
 }  // namespace
 
-std::shared_ptr<const FontGeneration> loadFontGeneration(
-    const std::vector<std::string>& uiFamilies) {
+std::shared_ptr<const FontGeneration> loadFontGeneration(const std::vector<std::string>& uiFamilies,
+                                                         DWRITE_FACTORY_TYPE factory) {
   auto fonts = std::make_shared<FontGeneration>();
-  fonts->factory = createFactory(DWRITE_FACTORY_TYPE_ISOLATED);
+  fonts->factory = createFactory(factory);
   check(fonts->factory->GetSystemFontCollection(&fonts->collection, FALSE),
         "GetSystemFontCollection");
   for (const std::string& name : uiFamilies) {

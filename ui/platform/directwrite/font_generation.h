@@ -8,9 +8,10 @@
 
 namespace tallowin::ui::directwrite {
 
-// The installed fonts as read at one time: an isolated factory of their own (so a later
-// generation really reads the fonts again), the system collection, the UI face's family and the
-// fallback for what it lacks. Layouts hold their generation until they are dropped.
+// The installed fonts as read at one time: a factory of their own (isolated after a change of the
+// installed fonts, so that generation really reads the fonts again), the system collection, the UI
+// face's family and the fallback for what it lacks. Layouts hold their generation until they are
+// dropped.
 struct FontGeneration {
   ComPtr<IDWriteFactory2> factory;
   ComPtr<IDWriteFontCollection> collection;
@@ -22,9 +23,12 @@ struct FontGeneration {
 };
 
 // Reads the installed fonts; the UI face is the first of `uiFamilies` the collection has.
-// Throws std::runtime_error when none is installed or DirectWrite is missing.
-std::shared_ptr<const FontGeneration> loadFontGeneration(
-    const std::vector<std::string>& uiFamilies);
+// `factory` is DWRITE_FACTORY_TYPE_SHARED for the first generation, whose system collection the
+// process may have read already (the host starts reading it before it makes its window), and
+// DWRITE_FACTORY_TYPE_ISOLATED for those after a change of the installed fonts, which must read
+// them again. Throws std::runtime_error when none is installed or DirectWrite is missing.
+std::shared_ptr<const FontGeneration> loadFontGeneration(const std::vector<std::string>& uiFamilies,
+                                                         DWRITE_FACTORY_TYPE factory);
 
 std::wstring widen(const std::string& utf8);
 

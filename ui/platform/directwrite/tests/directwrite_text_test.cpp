@@ -321,6 +321,20 @@ TEST(DirectWriteText, CentredAndEndAlignedLinesMoveWithinTheirBox) {
   EXPECT_NEAR(inkLeft(TextAlign::End), 300 - width, 3);
 }
 
+TEST(DirectWriteText, TheFirstFontsAreThoseTheProcessHasReadAlreadyAndAReloadReadsThemAgain) {
+  // What the host reads while the window starts: the shared factory's system collection.
+  const ComPtr<IDWriteFactory2> shared = createFactory(DWRITE_FACTORY_TYPE_SHARED);
+  ComPtr<IDWriteFontCollection> read;
+  ASSERT_HRESULT_SUCCEEDED(shared->GetSystemFontCollection(&read, FALSE));
+  const auto engine = engineWith();
+  const auto collectionOf = [](const TextLayout& layout) {
+    return dynamic_cast<const ShapedLayout&>(*layout.shaped).fonts->collection.Get();
+  };
+  EXPECT_EQ(read.Get(), collectionOf(engine->layout("議事録", style(), INFINITY, 1)));
+  engine->reloadFonts();
+  EXPECT_NE(read.Get(), collectionOf(engine->layout("議事録", style(), INFINITY, 1)));
+}
+
 TEST(DirectWriteText, AReloadLetsTheOldFontsGoOnceNoLayoutHoldsThem) {
   const auto engine = engineWith();
   TextLayout before = engine->layout("議事録", style(), INFINITY, 1);
