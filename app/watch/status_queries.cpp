@@ -275,8 +275,15 @@ void StatusQueries::run(const std::shared_ptr<Shared>& shared,
 }
 
 void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
-  // Cleared before taking the list: a query finishing after the take posts a delivery again.
-  shared->deliveryPosted = false;
+  // Answers that finish while a delivery runs go with it, without a post of their own. Once the
+  // list is found empty after the flag is cleared, a query finishing later posts anew.
+  do {
+    handOver(shared);
+    shared->deliveryPosted = false;
+  } while (shared->finished.load() != nullptr && !shared->deliveryPosted.exchange(true));
+}
+
+void StatusQueries::handOver(const std::shared_ptr<Shared>& shared) {
   // Turned round in place into the order they finished.
   InFlight* oldest = nullptr;
   for (InFlight* job = shared->finished.exchange(nullptr); job != nullptr;) {

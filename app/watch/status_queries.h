@@ -72,6 +72,8 @@ class StatusQueries {
   static void runBatch(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& batch);
   static void run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
   static void deliver(const std::shared_ptr<Shared>& shared);
+  // Hands the finished queries' answers to their askers, in the order they finished.
+  static void handOver(const std::shared_ptr<Shared>& shared);
   std::shared_ptr<InFlight> ask(std::string path, Asker asker,
                                 std::optional<runtime::Duration> limit);
   // Watches the limit of one asker.
