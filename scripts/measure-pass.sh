@@ -2,7 +2,7 @@
 # Measures a check pass natively (linux-release, Google Benchmark) and prints ratios against the
 # baselines of the same run, medians of five repetitions:
 #   - CPU and wall time of a pass over 1,000 and 10,000 local files against a bare loop of status
-#     calls over the same files;
+#     calls over the same files, and how many times a pass puts a thread to sleep and wakes it;
 #   - a pass over 400 files on a share whose every status call takes 1 ms or 20 ms, against the
 #     same calls made from 64 threads at once (what the share allows);
 #   - a pass over healthy files while two queries of earlier passes still hang;
@@ -41,7 +41,9 @@ for files in (1000, 10000):
     print(f"{files} local files: pass cpu {ms(check, 'cpu_time'):.2f} ms, wall {ms(check, 'real_time'):.2f} ms;"
           f" bare loop cpu {ms(bare, 'cpu_time'):.2f} ms, wall {ms(bare, 'real_time'):.2f} ms;"
           f" ratios cpu {ms(check, 'cpu_time') / ms(bare, 'cpu_time'):.2f}x,"
-          f" wall {ms(check, 'real_time') / ms(bare, 'real_time'):.2f}x")
+          f" wall {ms(check, 'real_time') / ms(bare, 'real_time'):.2f}x"
+          + (f"; {check['switches_per_pass']:.0f} context switches a pass"
+             if "switches_per_pass" in check else ""))
 for latency in (1000, 20000):
     pool = find(f"BM_DistantShareFrom64Threads/files:400/latency_us:{latency}/")
     check = find(f"BM_PassOverDistantShare/files:400/latency_us:{latency}/")
