@@ -42,6 +42,27 @@ void appendInteger(std::string& out, std::int64_t value) {
 
 }  // namespace
 
+bool DocumentText::take(Record& record, const Target& target) {
+  bool same = true;
+  if (!encodes(record.path, target.path)) {
+    record.path.clear();
+    appendJsonString(record.path, target.path);
+    same = false;
+  }
+  if (record.modifiedText.empty() || record.modified != target.modified) {
+    record.modified = target.modified;
+    record.modifiedText =
+        target.modified ? '"' + target.modified->toIso8601() + '"' : std::string("null");
+    same = false;
+  }
+  if (record.enabled != target.enabled || record.size != target.size) {
+    record.enabled = target.enabled;
+    record.size = target.size;
+    same = false;
+  }
+  return same;
+}
+
 std::shared_ptr<const std::string> DocumentText::encode(std::int64_t interval, bool sound,
                                                         const TargetList& targets) {
   if (const std::uint64_t zoneChanges = localTimeZoneChanges(); zoneChanges != zoneChanges_) {
@@ -50,31 +71,31 @@ std::shared_ptr<const std::string> DocumentText::encode(std::int64_t interval, b
       record.modifiedText.clear();
     }
   }
+  bool same =
+      last_ && interval == interval_ && sound == sound_ && records_.size() == targets.size();
+  interval_ = interval;
+  sound_ = sound;
   records_.resize(targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    same = take(records_[i], *targets[i]) && same;
+  }
+  if (same) {
+    return last_;
+  }
   std::string& text = buffer_;
   text.clear();
   text += "{\"interval\":";
   appendInteger(text, interval);
   text += sound ? ",\"sound\":true,\"targets\":[" : ",\"sound\":false,\"targets\":[";
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    const Target& target = *targets[i];
-    Record& record = records_[i];
-    if (!encodes(record.path, target.path)) {
-      record.path.clear();
-      appendJsonString(record.path, target.path);
-    }
-    if (record.modifiedText.empty() || record.modified != target.modified) {
-      record.modified = target.modified;
-      record.modifiedText =
-          target.modified ? '"' + target.modified->toIso8601() + '"' : std::string("null");
-    }
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const Record& record = records_[i];
     text += i == 0 ? "{\"path\":" : ",{\"path\":";
     text += record.path;
-    text += target.enabled ? ",\"enabled\":true,\"modified\":" : ",\"enabled\":false,\"modified\":";
+    text += record.enabled ? ",\"enabled\":true,\"modified\":" : ",\"enabled\":false,\"modified\":";
     text += record.modifiedText;
     text += ",\"size\":";
-    if (target.size) {
-      appendInteger(text, *target.size);
+    if (record.size) {
+      appendInteger(text, *record.size);
     } else {
       text += "null";
     }
