@@ -16,6 +16,10 @@ thread_local void* currentCore = nullptr;
 // A step's weight in the running average: one slow step (a thread preempted on a busy machine)
 // moves it little.
 constexpr Duration::rep kAverageWeight = 16;
+// Quick steps timed on a thread and not yet in the average.
+constexpr Duration::rep kStepsPerUpdate = 8;
+thread_local Duration::rep pendingStepTime = 0;
+thread_local Duration::rep pendingSteps = 0;
 }  // namespace
 
 WorkerPool::WorkerPool(std::size_t maxThreads, std::chrono::milliseconds idleTimeout)
@@ -120,9 +124,21 @@ void WorkerPool::Submitter::submit(Job job, TimePoint queuedSince) const {
 }
 
 void WorkerPool::recordStep(Core& core, Duration step) {
+  // Quick steps are gathered on the thread and folded in a few at a time, so threads working
+  // through many of them do not all write the one shared average at every step; a long one counts
+  // at once, as the pool must see a slow share without delay.
+  pendingStepTime += step.count();
+  ++pendingSteps;
+  if (pendingSteps < kStepsPerUpdate && step < core.latencyFrom) {
+    return;
+  }
+  const Duration::rep mean = pendingStepTime / pendingSteps;
   const Duration::rep average = core.averageStep.load(std::memory_order_relaxed);
-  core.averageStep.store(average + (step.count() - average) / kAverageWeight,
-                         std::memory_order_relaxed);
+  core.averageStep.store(
+      average + (mean - average) * std::min(pendingSteps, kAverageWeight) / kAverageWeight,
+      std::memory_order_relaxed);
+  pendingStepTime = 0;
+  pendingSteps = 0;
 }
 
 void WorkerPool::stillWorking() {
@@ -163,11 +179,17 @@ void WorkerPool::submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jo
       core->changed.notify_one();
     }
     start = threadsToAdd(*core);
-    // Jobs left waiting behind busy threads: someone must notice when those get stuck.
-    if (core->blockedAfter != Duration::max() && !core->watching &&
-        core->queue.size() > core->idle + start && core->threads < core->maxThreads) {
-      core->watching = true;
-      startWatcher = true;
+    // Jobs left waiting behind busy threads: someone must notice when those get stuck. The
+    // watcher stays between bursts, as the working threads do, so work that comes back at
+    // intervals wakes it rather than starting it anew.
+    if (core->blockedAfter != Duration::max() && core->queue.size() > core->idle + start &&
+        core->threads < core->maxThreads) {
+      if (!core->watching) {
+        core->watching = true;
+        startWatcher = true;
+      } else if (core->watcherIdle) {
+        core->watcherWake.notify_one();
+      }
     }
   }
   startThreads(core, start);
@@ -193,7 +215,22 @@ bool WorkerPool::saturated() const {
 
 void WorkerPool::watch(const std::shared_ptr<Core>& core) {
   std::unique_lock lock(core->mutex);
-  while (!core->closing && core->queue.size() > core->idle && core->threads < core->maxThreads) {
+  const auto jobsWaitBehindBusyThreads = [&] {
+    return core->queue.size() > core->idle && core->threads < core->maxThreads;
+  };
+  for (;;) {
+    if (!jobsWaitBehindBusyThreads()) {
+      core->watcherIdle = true;
+      const bool needed = core->watcherWake.wait_for(
+          lock, core->baseIdleLife, [&] { return core->closing || jobsWaitBehindBusyThreads(); });
+      core->watcherIdle = false;
+      if (!needed) {
+        break;
+      }
+    }
+    if (core->closing) {
+      break;
+    }
     // Steps that wait on something far away are looked at as often as one takes.
     Duration interval = core->blockedAfter / 2;
     const Duration average(core->averageStep.load(std::memory_order_relaxed));

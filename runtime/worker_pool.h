@@ -28,7 +28,8 @@ namespace tallowin::runtime {
 // serve them better than a few; while a queued job has waited longer than a step takes, threads
 // are added for the queued jobs, up to `total`. Steps that take less are work for the cores, which
 // more threads would not speed up. Threads beyond `working` end after `idleTimeout` unused; the
-// first `working` ones live `baseIdleLife`, so work that comes back at intervals finds them.
+// first `working` ones live `baseIdleLife`, so work that comes back at intervals finds them, and
+// so does the one thread that watches for stuck jobs while jobs queue.
 //
 // Threads are detached and never joined: a query stuck on an unreachable share must not hold up
 // the program's exit. Each keeps the pool's shared core (and, on Windows, its own module) alive
@@ -115,7 +116,8 @@ class WorkerPool {
     // When each busy thread's job began, or its current step (see stillWorking); written by the
     // busy thread itself, read under the lock by the others.
     std::deque<std::atomic<Duration::rep>*> running;
-    bool watching = false;  // a watcher thread looks for stuck jobs
+    bool watching = false;     // a watcher thread is there to look for stuck jobs
+    bool watcherIdle = false;  // it waits for jobs to queue behind busy threads
     std::condition_variable watcherWake;
     std::size_t threads = 0;
     std::size_t idle = 0;  // threads waiting for a job

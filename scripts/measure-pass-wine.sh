@@ -41,9 +41,11 @@ printf '{"interval":%d,"sound":true,"targets":[%s]}' "$interval" "$targets" >"$s
 # CPU ticks (user + system, all threads) of the process $1. `wine` execs into the program, so the
 # pid of the started `wine` is the program's own.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The same of its first thread alone: the window thread, which runs the module's loop.
+main_ticks() { awk '{print $14 + $15}' "/proc/$1/task/$1/stat"; }
 threads() { ls "/proc/$1/task" | wc -l; }
 
-# Prints "cpu_ticks threads" of the program started with the given command over the measured
+# Prints "cpu_ticks threads window_thread_ticks" of the program started with the given command over the measured
 # time; with a window title, the window is first closed to the tray as a user does.
 measure() {
   local title=$1 pid
@@ -58,20 +60,22 @@ measure() {
     xdotool windowactivate --sync "$window" key alt+F4 >/dev/null 2>&1 || true
     sleep 10
   fi
-  local t0 t1
+  local t0 t1 m0 m1
   t0=$(ticks "$pid")
+  m0=$(main_ticks "$pid")
   sleep "$seconds"
   t1=$(ticks "$pid")
-  echo "$((t1 - t0)) $(threads "$pid")"
+  m1=$(main_ticks "$pid")
+  echo "$((t1 - t0)) $(threads "$pid") $((m1 - m0))"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
 
-read -r baseTicks baseThreads < <(measure "" "$baseline" 'C:\watched' "$interval")
-read -r appTicks appThreads < <(measure tallowin "$program")
+read -r baseTicks baseThreads _ < <(measure "" "$baseline" 'C:\watched' "$interval")
+read -r appTicks appThreads appMainTicks < <(measure tallowin "$program")
 hz=$(getconf CLK_TCK)
 passes=$((seconds / interval))
 awk -v a="$appTicks" -v b="$baseTicks" -v hz="$hz" -v n="$passes" -v at="$appThreads" \
-  -v bt="$baseThreads" 'BEGIN {
-  printf "%d passes over %d files: bare loop %.1f ms cpu a pass (%d threads), tallowin hidden %.1f ms a pass (%d threads)\n", n, '"$files"', b * 1000 / hz / n, bt, a * 1000 / hz / n, at
+  -v bt="$baseThreads" -v am="$appMainTicks" 'BEGIN {
+  printf "%d passes over %d files: bare loop %.1f ms cpu a pass (%d threads), tallowin hidden %.1f ms a pass (%d threads; the window thread %.1f ms)\n", n, '"$files"', b * 1000 / hz / n, bt, a * 1000 / hz / n, at, am * 1000 / hz / n
   printf "ratio: %s\n", (b ? sprintf("%.2f", a / b) : "n/a (baseline 0 ticks)") }'

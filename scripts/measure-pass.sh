@@ -2,28 +2,44 @@
 # Measures a check pass natively (linux-release, Google Benchmark) and prints ratios against the
 # baselines of the same run, medians of five repetitions:
 #   - CPU and wall time of a pass over 1,000 and 10,000 local files against a bare loop of status
-#     calls over the same files;
+#     calls over the same files, and how many times a pass puts a thread to sleep and wakes it;
 #   - a pass over 400 files on a share whose every status call takes 1 ms or 20 ms, against the
 #     same calls made from 64 threads at once (what the share allows);
 #   - a pass over healthy files while two queries of earlier passes still hang;
 #   - with --chokidar, a polling round of chokidar (Debian's node-chokidar, installed when missing)
 #     over the same 1,000 files, as a peer's figure.
-#   scripts/measure-pass.sh [--chokidar]
+#   - with --before BENCH, the same figures of another build's watch_bench (an older commit's),
+#     measured in the same run, first, each against its own baseline.
+#   scripts/measure-pass.sh [--chokidar] [--before path/to/watch_bench]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 with_chokidar=false
-[ "${1:-}" = --chokidar ] && with_chokidar=true
+before=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --chokidar) with_chokidar=true ;;
+    --before) before=$2; shift ;;
+    *) echo "unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 
 cmake --preset linux-release >/dev/null
 cmake --build --preset linux-release --target watch_bench >/dev/null
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-build/linux-release/app/bench/watch_bench \
-  --benchmark_filter='RawStatusCalls/1000|CheckPass/1000|DistantShare|HealthyPassBeside' \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_format=json >"$out"
+old=$(mktemp)
+trap 'rm -f "$out" "$old"' EXIT
+measure() {
+  "$1" --benchmark_filter='RawStatusCalls/1000|CheckPass/1000|DistantShare|HealthyPassBeside' \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json
+}
+if [ -n "$before" ]; then
+  measure "$before" >"$old"
+fi
+measure build/linux-release/app/bench/watch_bench >"$out"
 
-python3 - "$out" <<'PY'
+report() {
+  python3 - "$1" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 median = {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
@@ -41,7 +57,9 @@ for files in (1000, 10000):
     print(f"{files} local files: pass cpu {ms(check, 'cpu_time'):.2f} ms, wall {ms(check, 'real_time'):.2f} ms;"
           f" bare loop cpu {ms(bare, 'cpu_time'):.2f} ms, wall {ms(bare, 'real_time'):.2f} ms;"
           f" ratios cpu {ms(check, 'cpu_time') / ms(bare, 'cpu_time'):.2f}x,"
-          f" wall {ms(check, 'real_time') / ms(bare, 'real_time'):.2f}x")
+          f" wall {ms(check, 'real_time') / ms(bare, 'real_time'):.2f}x"
+          + (f"; {check['switches_per_pass']:.0f} context switches a pass"
+             if "switches_per_pass" in check else ""))
 for latency in (1000, 20000):
     pool = find(f"BM_DistantShareFrom64Threads/files:400/latency_us:{latency}/")
     check = find(f"BM_PassOverDistantShare/files:400/latency_us:{latency}/")
@@ -50,6 +68,13 @@ for latency in (1000, 20000):
 healthy = find("BM_HealthyPassBesideHungQueries")
 print(f"20 healthy files beside two hung queries: a pass takes {ms(healthy, 'real_time'):.2f} ms")
 PY
+}
+if [ -n "$before" ]; then
+  echo "== before: $before"
+  report "$old"
+  echo "== this build"
+fi
+report "$out"
 
 if $with_chokidar; then
   if ! command -v node >/dev/null; then

@@ -1,5 +1,6 @@
 // A check pass over real files against the bare status calls on the same files, and a save.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -119,16 +120,27 @@ class StatusOnlyFiles : public FileSystem {
   }
 };
 
+// The context switches of every thread of the process so far.
+long contextSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 // Passes over N files on disk through `files`' status calls, one pass per iteration.
 void passesOver(benchmark::State& state, FileSystem& files) {
   PassBench bench(files);
   for (const auto& path : filesOnDisk(state.range(0))) {
     bench.watch(path);
   }
+  const long switchesBefore = contextSwitches();
   for (auto _ : state) {
     bench.runPass();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  // Each is a thread going to sleep and being woken: the cross-thread wake-ups a pass costs.
+  state.counters["switches_per_pass"] =
+      static_cast<double>(contextSwitches() - switchesBefore) / state.iterations();
 }
 
 // One whole check pass on the real loop, with the program's own query threads: each query on a

@@ -1,6 +1,7 @@
 #include "app/module_library/hosted_loop.h"
 
 #include <chrono>
+#include <optional>
 
 namespace tallowin::app {
 
@@ -18,11 +19,17 @@ void HostedLoop::runDue() {
   }
   runReady();
   const std::optional<runtime::TimePoint> due = nextTimerDue();
+  // The engine already comes back at the time asked for last, and not before it (the wait is
+  // rounded up), by which time the timer due then has run and the next one is another: runs in
+  // between, one for each post, ask nothing of it. Each ask is a call to the window system.
+  if (due == askedFor_) {
+    return;
+  }
+  askedFor_ = due;
   if (!due) {
     host_.wake_after(host_.context, -1);
     return;
   }
-  // Rounded up, so the engine never comes back before the timer is due.
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now());
   host_.wake_after(host_.context, std::max<std::int64_t>(wait.count(), 0));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "runtime/loop.h"
 #include "tallowin/module_api.h"
 
@@ -22,6 +24,8 @@ class HostedLoop final : public runtime::Loop {
 
  private:
   const TallowinHost& host_;
+  // When the engine was last asked to come back; none: not at all.
+  std::optional<runtime::TimePoint> askedFor_;
 };
 
 }  // namespace tallowin::app

@@ -40,6 +40,10 @@ namespace {
 // working threads stay longer (kStatusQueryThreads): they serve every pass, and starting them
 // anew for each one costs more than their idle stacks.
 constexpr std::chrono::milliseconds kIdleThreadLife{2000};
+// The one thread that writes the settings: it too serves every pass (each ends with a save), so
+// it stays as long as the status queries' working threads.
+constexpr runtime::WorkerPool::Limits kSaveThread{
+    1, 1, runtime::Duration::max(), runtime::Duration::max(), kStatusQueryThreads.baseIdleLife};
 
 // How long the end of the program waits for the saves already under way. At the end of a
 // session Windows waits five seconds for a program before it offers the user to end it: the
@@ -130,7 +134,7 @@ struct TallowinModule {
   std::shared_ptr<ui::TextEngine> text;
   HostedLoop loop;
   runtime::WorkerPool workers{kStatusQueryThreads, kIdleThreadLife};
-  runtime::WorkerPool saveWorkers{1, kIdleThreadLife};
+  runtime::WorkerPool saveWorkers{kSaveThread, kIdleThreadLife};
   runtime::SystemWallClock wallClock;
   HostChannel channel;
   ChannelNotificationComponent notifications;

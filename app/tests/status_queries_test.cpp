@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -221,6 +222,63 @@ TEST(StatusQueries, HealthyAnswersDoNotWaitBehindHungQueries) {
       EXPECT_EQ(resultOf(task).size, 9);
     }
     ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
+  }
+}
+
+TEST(StatusQueries, QueriesThatHangAnywhereInALongBatchHoldBackNoneOfTheOthers) {
+  // A long batch is worked through in stretches of neighbours, a thread to a stretch; a query
+  // that hangs may be anywhere in one, and so may the last query another thread takes. Every
+  // thread that hangs frees a place for another, which must go on with all the rest, those after
+  // the hung ones in their stretches included. Virtual time stands still: nothing waits for a
+  // limit.
+  struct Case {
+    const char* what;
+    int count;
+    std::function<bool(int)> hangs;
+  };
+  const Case cases[] = {
+      {"the first", 200, [](int i) { return i == 0; }},
+      {"one amid a stretch", 200, [](int i) { return i == 11; }},
+      {"the last", 200, [](int i) { return i == 199; }},
+      {"every third", 200, [](int i) { return i % 3 == 0; }},
+      {"all but the last", 40, [](int i) { return i != 39; }},
+      {"a short batch, all but the first", 5, [](int i) { return i != 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::set<std::string> held;
+    for (int i = 0; i < c.count; ++i) {
+      if (c.hangs(i)) {
+        held.insert("file-" + std::to_string(i));
+      }
+    }
+    VirtualLoop loop;
+    WorkerPool pool(WorkerPool::Limits{1, held.size() + 1, 5ms}, 30s);
+    HeldShare share(held);
+    StatusQueries queries(loop, pool, share);
+    std::vector<Task<FileStatus>> asked;
+    for (int i = 0; i < c.count; ++i) {
+      asked.push_back(queries.query("file-" + std::to_string(i), 4s));
+    }
+    const bool othersAnswered = loop.runUntil(
+        [&] {
+          for (int i = 0; i < c.count; ++i) {
+            if (!c.hangs(i) && !asked[i].done()) {
+              return false;
+            }
+          }
+          return true;
+        },
+        std::chrono::seconds(10));
+    for (const std::string& path : held) {
+      share.release(path);
+    }
+    EXPECT_TRUE(othersAnswered);
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return std::all_of(asked.begin(), asked.end(), [](auto& t) { return t.done(); }); }));
+    for (int i = 0; i < c.count; ++i) {
+      EXPECT_EQ(resultOf(asked[i]).size, std::ssize("file-" + std::to_string(i)));
+    }
   }
 }
 

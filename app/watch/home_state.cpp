@@ -279,7 +279,7 @@ runtime::Task<void> HomeState::notifyTaken(std::shared_ptr<Target> target) {
 
 runtime::Task<void> HomeState::_save() {
   // The document is made now, before the first suspension: later changes belong to later saves.
-  co_await store.saveText(encodeDocument(interval, sound, targets));
+  co_await store.saveText(documentText_.encode(interval, sound, targets));
 }
 
 void HomeState::redrawIfMounted() {

@@ -12,6 +12,7 @@
 #include "app/components/window_component.h"
 #include "app/file_dialog.h"
 #include "app/watch/answer_round.h"
+#include "app/watch/document_text.h"
 #include "app/watch/file_system.h"
 #include "app/watch/notifications.h"
 #include "app/watch/settings_document.h"
@@ -171,6 +172,7 @@ class HomeState : public std::enable_shared_from_this<HomeState>,
 
   HomeServices services_;
   std::optional<HomeDesktop> desktop_;
+  DocumentText documentText_;
   bool mounted_ = true;
 };
 

@@ -35,5 +35,8 @@ std::int64_t secondsFromLocalCivil(const CivilTime& civil);
 // The machine's zone, or its rules, may have changed (the system announced a change of time or
 // zone): the next conversion reads them anew. Conversions until then keep the zone last read.
 void localTimeZoneChanged();
+// How many times localTimeZoneChanged has been called: a local time's text made before a change
+// may read otherwise after it.
+std::uint64_t localTimeZoneChanges();
 
 }  // namespace tallowin::app

@@ -40,11 +40,48 @@ struct StatusQueries::Asker {
   }
 };
 
+// Everyone waiting for one query: nearly always a single asker, kept without an allocation.
+class StatusQueries::Askers {
+ public:
+  bool empty() const { return !first_; }
+  void add(Asker asker) {
+    if (!first_) {
+      first_.emplace(std::move(asker));
+    } else {
+      more_.push_back(std::move(asker));
+    }
+  }
+  // Drops those already answered (by their limit).
+  void dropSettled() {
+    std::erase_if(more_, [](const Asker& asker) { return asker.settled(); });
+    if (first_ && first_->settled()) {
+      first_.reset();
+      if (!more_.empty()) {
+        first_.emplace(std::move(more_.front()));
+        more_.erase(more_.begin());
+      }
+    }
+  }
+  template <typename Visit>
+  void forEach(Visit visit) {
+    if (first_) {
+      visit(*first_);
+    }
+    for (Asker& asker : more_) {
+      visit(asker);
+    }
+  }
+
+ private:
+  std::optional<Asker> first_;
+  std::vector<Asker> more_;
+};
+
 // One query for a path and everyone waiting for its answer. `waiting` is loop-thread data; the
 // worker sets `startedAt`, `outcome` and `finished` and reads `unwanted`.
 struct StatusQueries::InFlight {
   std::string path;
-  std::vector<Asker> waiting;
+  Askers waiting;
   std::atomic<bool> unwanted{false};
   std::atomic<bool> finished{false};
   std::atomic<runtime::Duration::rep> startedAt{kNotStarted};  // on the loop's clock
@@ -55,14 +92,78 @@ struct StatusQueries::InFlight {
   std::shared_ptr<InFlight> holdWhileFinished;
 };
 
-// Queries handed to the threads together. A thread takes the next one not yet taken; while some
-// remain, one more run of the batch waits in the pool's queue, so when every thread working on
-// the batch hangs, the pool sees work waiting and starts another thread for it.
+// Queries handed to the threads together, cut into stretches of neighbours in list order. A thread
+// takes a stretch to itself and works through it a query at a time, so quick queries cost no fight
+// over one counter; once no stretch is left untaken, a thread helps with one another thread has
+// begun. While any query is left untaken, one more turn of the batch waits in the pool's queue, so
+// when every thread working on the batch hangs, the pool sees work waiting and starts another
+// thread for it, which goes on past the hung query: a query that hangs holds back none but itself.
 struct StatusQueries::Batch {
+  // Queries [next, end) of one stretch not yet taken.
+  struct alignas(64) Stretch {
+    std::atomic<std::size_t> next{0};
+    std::size_t end = 0;
+  };
+
+  explicit Batch(std::vector<std::shared_ptr<InFlight>> queries) : jobs(std::move(queries)) {
+    // Small batches go a query at a time, as there is little to share; larger ones in up to
+    // kMostStretches stretches of at most kLongestStretch queries.
+    const std::size_t length =
+        std::clamp<std::size_t>(jobs.size() / kMostStretches, 1, kLongestStretch);
+    stretches = std::vector<Stretch>((jobs.size() + length - 1) / length);
+    for (std::size_t index = 0; index < stretches.size(); ++index) {
+      stretches[index].next = index * length;
+      stretches[index].end = std::min(jobs.size(), (index + 1) * length);
+    }
+  }
+
+  // The next query to run, preferably from `stretch` (updated to where it came from); none when
+  // every query has been taken.
+  std::optional<std::size_t> take(Stretch*& stretch) {
+    for (;;) {
+      if (stretch != nullptr && stretch->next.load(std::memory_order_relaxed) < stretch->end) {
+        if (const std::size_t index = stretch->next.fetch_add(1); index < stretch->end) {
+          return index;
+        }
+      }
+      stretch = nullptr;
+      if (nextStretch.load(std::memory_order_relaxed) < stretches.size()) {
+        if (const std::size_t index = nextStretch.fetch_add(1); index < stretches.size()) {
+          stretch = &stretches[index];
+          continue;
+        }
+      }
+      stretch = begunWithQueriesLeft();
+      if (stretch == nullptr) {
+        return std::nullopt;
+      }
+    }
+  }
+
+  // Whether any query besides those already taken is left, in `stretch` or anywhere else.
+  bool queriesLeft(const Stretch& stretch) {
+    return stretch.next.load(std::memory_order_relaxed) < stretch.end ||
+           nextStretch.load(std::memory_order_relaxed) < stretches.size() ||
+           begunWithQueriesLeft() != nullptr;
+  }
+
+  static constexpr std::size_t kMostStretches = 16;
+  static constexpr std::size_t kLongestStretch = 32;
   std::vector<std::shared_ptr<InFlight>> jobs;
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> queuedRuns{0};
+  std::vector<Stretch> stretches;
+  alignas(64) std::atomic<std::size_t> nextStretch{0};
+  alignas(64) std::atomic<std::size_t> queuedTurns{0};
   runtime::TimePoint sentAt = runtime::Clock::now();
+
+ private:
+  Stretch* begunWithQueriesLeft() {
+    for (Stretch& stretch : stretches) {
+      if (stretch.next.load(std::memory_order_relaxed) < stretch.end) {
+        return &stretch;
+      }
+    }
+    return nullptr;
+  }
 };
 
 // An asker with a time limit.
@@ -91,7 +192,7 @@ struct StatusQueries::Shared {
 
   // Finished queries on their way to the loop, newest first; one delivery is posted for many.
   // Threads add to it without a lock, so quick answers do not queue up on one.
-  std::atomic<InFlight*> finished{nullptr};
+  alignas(64) std::atomic<InFlight*> finished{nullptr};
   std::atomic<bool> deliveryPosted{false};
 };
 
@@ -119,10 +220,10 @@ void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
                            const std::shared_ptr<InFlight>& job) {
   if (shared->unsent.empty()) {
     shared->inbox->post([shared] {
-      auto batch = std::make_shared<Batch>();
-      batch->jobs = std::exchange(shared->unsent, {});
+      auto batch = std::make_shared<Batch>(std::exchange(shared->unsent, {}));
+      shared->unsent.reserve(batch->jobs.size());  // the next pass asks as many again
       if (!shared->closed) {
-        batch->queuedRuns = 1;
+        batch->queuedTurns = 1;
         shared->workers->submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
       }
     });
@@ -132,24 +233,21 @@ void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
 
 void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
                              const std::shared_ptr<Batch>& batch) {
-  batch->queuedRuns.fetch_sub(1);
-  for (;;) {
-    const std::size_t index = batch->next.fetch_add(1);
-    if (index >= batch->jobs.size()) {
-      runtime::WorkerPool::nothingDone();
-      return;
-    }
+  batch->queuedTurns.fetch_sub(1);
+  Batch::Stretch* stretch = nullptr;
+  while (const std::optional<std::size_t> index = batch->take(stretch)) {
     // The queries not yet taken have waited since the batch went to the threads: the pool adds
-    // threads while that is longer than a query takes.
-    if (index + 1 < batch->jobs.size()) {
+    // threads while that is longer than a query takes, or when this one hangs.
+    if (batch->queuedTurns.load() == 0 && batch->queriesLeft(*stretch)) {
       std::size_t none = 0;
-      if (batch->queuedRuns.compare_exchange_strong(none, 1)) {
+      if (batch->queuedTurns.compare_exchange_strong(none, 1)) {
         shared->submitter.submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
       }
     }
     runtime::WorkerPool::stillWorking();
-    run(shared, batch->jobs[index]);
+    run(shared, batch->jobs[*index]);
   }
+  runtime::WorkerPool::nothingDone();
 }
 
 void StatusQueries::run(const std::shared_ptr<Shared>& shared,
@@ -171,23 +269,31 @@ void StatusQueries::run(const std::shared_ptr<Shared>& shared,
   while (!shared->finished.compare_exchange_weak(job->nextFinished, job.get())) {
   }
   // Refused once the loop has stopped; then nobody is waiting any more.
-  if (!shared->deliveryPosted.exchange(true)) {
+  if (!shared->deliveryPosted.load() && !shared->deliveryPosted.exchange(true)) {
     shared->inbox->post([shared] { deliver(shared); });
   }
 }
 
 void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
-  // Cleared before taking the list: a query finishing after the take posts a delivery again.
-  shared->deliveryPosted = false;
-  std::vector<std::shared_ptr<InFlight>> batch;
+  // Answers that finish while a delivery runs go with it, without a post of their own. Once the
+  // list is found empty after the flag is cleared, a query finishing later posts anew.
+  do {
+    handOver(shared);
+    shared->deliveryPosted = false;
+  } while (shared->finished.load() != nullptr && !shared->deliveryPosted.exchange(true));
+}
+
+void StatusQueries::handOver(const std::shared_ptr<Shared>& shared) {
+  // Turned round in place into the order they finished.
+  InFlight* oldest = nullptr;
   for (InFlight* job = shared->finished.exchange(nullptr); job != nullptr;) {
-    InFlight* next = std::exchange(job->nextFinished, nullptr);
-    batch.push_back(std::move(job->holdWhileFinished));
+    InFlight* next = std::exchange(job->nextFinished, oldest);
+    oldest = job;
     job = next;
   }
-  std::reverse(batch.begin(), batch.end());  // in the order they finished
-
-  for (const auto& job : batch) {
+  for (InFlight* taken = oldest; taken != nullptr;) {
+    const std::shared_ptr<InFlight> job = std::move(taken->holdWhileFinished);
+    taken = std::exchange(job->nextFinished, nullptr);
     if (std::holds_alternative<std::monostate>(job->outcome) && !job->waiting.empty() &&
         !shared->closed) {
       // Someone asked again after the job was given up: run it after all.
@@ -195,18 +301,20 @@ void StatusQueries::deliver(const std::shared_ptr<Shared>& shared) {
       submit(shared, job);
       continue;
     }
-    if (auto found = shared->byPath.find(job->path);
-        found != shared->byPath.end() && found->second == job) {
-      shared->byPath.erase(found);
+    if (!shared->byPath.empty()) {
+      if (auto found = shared->byPath.find(job->path);
+          found != shared->byPath.end() && found->second == job) {
+        shared->byPath.erase(found);
+      }
     }
     // Resuming a waiter may run a whole step of a check pass; the list is ours by then.
-    for (auto& asker : std::exchange(job->waiting, {})) {
+    std::exchange(job->waiting, {}).forEach([&](Asker& asker) {
       if (auto* status = std::get_if<FileStatus>(&job->outcome)) {
         asker.resolve(*status);
       } else if (auto* error = std::get_if<std::exception_ptr>(&job->outcome)) {
         asker.fail(*error);
       }
-    }
+    });
   }
 }
 
@@ -227,7 +335,7 @@ std::shared_ptr<StatusQueries::InFlight> StatusQueries::ask(
   if (limit) {
     this->limit(Limited{job, asker, loop_.now(), *limit});
   }
-  job->waiting.push_back(std::move(asker));
+  job->waiting.add(std::move(asker));
   if (!joining) {
     submit(shared_, job);
   }
@@ -309,7 +417,7 @@ void StatusQueries::sweep() {
   for (Limited& asker : due) {
     asker.answer.fail(std::make_exception_ptr(runtime::TimeLimitExceeded()));
     if (const std::shared_ptr<InFlight> running = asker.job.lock()) {
-      std::erase_if(running->waiting, [](const Asker& waiting) { return waiting.settled(); });
+      running->waiting.dropSettled();
       if (running->waiting.empty()) {
         running->unwanted = true;  // a query that has not started yet is skipped
       }

@@ -13,17 +13,18 @@
 
 namespace tallowin::app {
 
-// Threads for status queries: a few work at once; a query still running after 50 ms counts as
-// stuck (a share that does not answer holds its thread until the system gives up), and another
-// thread may start in its place, up to 64 threads in all. A path whose query still hangs is
-// joined rather than asked again, so a day of a dead share keeps one thread per dead file, and
-// never more than 64. Queries that take half a millisecond or more (a distant or busy server; a
-// local file answers in microseconds) are served by as many threads as are waiting for them, up
-// to the same 64. The four working threads stay for ten minutes unused, longer than any poll
-// interval, so passes do not start them anew; threads added beyond them end as the pool's idle
-// life says.
+// Threads for status queries: two work at once, as local files are work for the cores, which
+// more threads would mostly fight over (each more costs CPU and gains little time); a query still
+// running after 50 ms counts as stuck (a share that does not answer holds its thread until the
+// system gives up), and another thread may start in its place, up to 64 threads in all. A path
+// whose query still hangs is joined rather than asked again, so a day of a dead share keeps one
+// thread per dead file, and never more than 64. Queries that take half a millisecond or more (a
+// distant or busy server; a local file answers in microseconds) are served by as many threads as
+// are waiting for them, up to the same 64. The two working threads stay for ten minutes unused,
+// longer than any poll interval, so passes do not start them anew; threads added beyond them end
+// as the pool's idle life says.
 inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{
-    4, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500), std::chrono::minutes(10)};
+    2, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500), std::chrono::minutes(10)};
 
 // File status queries on worker threads. A query on an unreachable share can hang for a long
 // time; while one for a path that was given up at its limit is still running, a new query for
@@ -36,11 +37,12 @@ inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{
 // by their wait. A query that cannot get a thread at all, because every thread the pool may have
 // is held by a query that hangs, gives up when its limit has passed since it asked.
 //
-// Queries asked in one turn of the loop go to the threads together, and the threads take them one
-// at a time from that batch; answers come back to the loop in batches too: those that finish while
-// one delivery is on its way go with it. Many quick queries thus cost a few wake-ups of the
-// threads and of the loop, not one each, and no answer waits for another query to end. One timer
-// watches the limits of all queries.
+// Queries asked in one turn of the loop go to the threads together, each thread taking a stretch
+// of neighbours from that batch and helping with another's once none is left untaken, so a query
+// that hangs holds back none but itself; answers come back to the loop in batches too: those that
+// finish while one delivery is on its way go with it. Many quick queries thus cost a few wake-ups
+// of the threads and of the loop, not one each, and no answer waits for another query to end. One
+// timer watches the limits of all queries.
 class StatusQueries {
  public:
   StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers, FileSystem& fileSystem);
@@ -62,6 +64,7 @@ class StatusQueries {
  private:
   struct Shared;
   struct Asker;
+  class Askers;
   struct InFlight;
   struct Batch;
   struct Limited;
@@ -69,6 +72,8 @@ class StatusQueries {
   static void runBatch(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& batch);
   static void run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
   static void deliver(const std::shared_ptr<Shared>& shared);
+  // Hands the finished queries' answers to their askers, in the order they finished.
+  static void handOver(const std::shared_ptr<Shared>& shared);
   std::shared_ptr<InFlight> ask(std::string path, Asker asker,
                                 std::optional<runtime::Duration> limit);
   // Watches the limit of one asker.

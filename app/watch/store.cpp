@@ -148,7 +148,8 @@ runtime::Task<Json> Store::loadInTurn() {
     }
     if (std::optional<Json> document = parseSettingsText(*found.text)) {
       // Saving the same bytes again would change nothing on disk.
-      lastWritten_ = Written{*found.text, *found.stamp};
+      lastWritten_ =
+          Written{std::make_shared<const std::string>(std::move(*found.text)), *found.stamp};
       co_return std::move(*document);
     }
   } catch (const runtime::LoopStopped&) {
@@ -182,6 +183,10 @@ class CountedWhileUnfinished {
 }  // namespace
 
 runtime::Task<void> Store::saveText(std::string text) {
+  return saveText(std::make_shared<const std::string>(std::move(text)));
+}
+
+runtime::Task<void> Store::saveText(std::shared_ptr<const std::string> text) {
   if (refusingSaves_) {
     throw SavingEnded();
   }
@@ -193,7 +198,7 @@ runtime::Task<void> Store::saveText(std::string text) {
   co_await std::move(inTurn);
 }
 
-runtime::Task<void> Store::saveInTurn(std::string text) {
+runtime::Task<void> Store::saveInTurn(std::shared_ptr<const std::string> text) {
   const std::string path = co_await file();
   FileSystem& fs = fileSystem_;
 
@@ -206,11 +211,12 @@ runtime::Task<void> Store::saveInTurn(std::string text) {
     const std::unique_ptr<FileLock> lock = fs.lockExclusive(path + ".lock", lockLimit);
     if (keep) {
       keepAside(fs, path);
-    } else if (previous && previous->bytes == text && fs.fileStamp(path) == previous->stamp) {
+    } else if (previous && (previous->bytes == text || *previous->bytes == *text) &&
+               fs.fileStamp(path) == previous->stamp) {
       return {};  // the file on disk is still exactly this document
     }
     const std::string temporary = path + ".tmp";
-    fs.writeFileFlushed(temporary, text);
+    fs.writeFileFlushed(temporary, *text);
     fs.replaceFile(temporary, path);
     try {
       return {true, fs.fileStamp(path)};

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,9 @@ class Store {
   runtime::Task<void> save(Json document);
   // The same for a document already encoded as compact JSON text.
   runtime::Task<void> saveText(std::string text);
+  // The same for a text shared with the caller, which may hand the same one again: it is never
+  // copied, and a save of the text last written compares no bytes.
+  runtime::Task<void> saveText(std::shared_ptr<const std::string> text);
 
   // Asks the next save to keep the present settings file first: for a document whose values
   // could not all be read.
@@ -66,7 +70,7 @@ class Store {
 
  private:
   runtime::Task<Json> loadInTurn();
-  runtime::Task<void> saveInTurn(std::string text);
+  runtime::Task<void> saveInTurn(std::shared_ptr<const std::string> text);
 
   runtime::Loop& loop_;
   runtime::WorkerPool& workers_;
@@ -78,7 +82,7 @@ class Store {
   bool refusingSaves_ = false;
   // What the last completed save put on disk, to recognise a save that would change nothing.
   struct Written {
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;
     FileStamp stamp;
   };
   std::optional<Written> lastWritten_;

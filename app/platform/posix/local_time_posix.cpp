@@ -1,6 +1,7 @@
 // Local time through the C library: localtime_r and mktime, which follow TZ and the system's zone
 // database.
 
+#include <atomic>
 #include <ctime>
 #include <optional>
 
@@ -72,8 +73,17 @@ std::int64_t secondsFromLocalCivil(const CivilTime& c) {
 
 // The C library reads TZ and the zone database again; localtime_r alone would keep what it read
 // first.
+namespace {
+std::atomic<std::uint64_t> zoneChanges{0};
+}  // namespace
+
 void localTimeZoneChanged() {
   tzset();
+  ++zoneChanges;
+}
+
+std::uint64_t localTimeZoneChanges() {
+  return zoneChanges.load();
 }
 
 }  // namespace tallowin::app

@@ -169,6 +169,10 @@ void localTimeZoneChanged() {
   ++zoneGeneration;
 }
 
+std::uint64_t localTimeZoneChanges() {
+  return zoneGeneration.load() - 1;
+}
+
 void replaceTimeZoneSourceForTests(TimeZoneSource source) {
   zoneSource = source != nullptr ? source : &::GetDynamicTimeZoneInformation;
 }
