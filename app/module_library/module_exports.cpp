@@ -36,14 +36,11 @@ using namespace tallowin::app;
 
 namespace {
 
-// Worker threads added for a burst end this long after their last job. The status queries' few
-// working threads stay longer (kStatusQueryThreads): they serve every pass, and starting them
-// anew for each one costs more than their idle stacks.
+// Worker threads end this long after their last job, whichever pool they serve: resting in the
+// tray between passes the program keeps none (under Wine each idle thread holds about a megabyte).
 constexpr std::chrono::milliseconds kIdleThreadLife{2000};
-// The one thread that writes the settings: it too serves every pass (each ends with a save), so
-// it stays as long as the status queries' working threads.
-constexpr runtime::WorkerPool::Limits kSaveThread{
-    1, 1, runtime::Duration::max(), runtime::Duration::max(), kStatusQueryThreads.baseIdleLife};
+// The one thread that writes the settings.
+constexpr runtime::WorkerPool::Limits kSaveThread{1, 1, runtime::Duration::max()};
 
 // How long the end of the program waits for the saves already under way. At the end of a
 // session Windows waits five seconds for a program before it offers the user to end it: the

@@ -409,9 +409,11 @@ TEST(StatusQueries, ASlowShareIsAskedByManyThreadsAtOnceAQuickOneByTheWorkingFew
   }
 }
 
-TEST(StatusQueries, TheWorkingThreadsOutliveTheirIdleLifeWhileThoseAddedEnd) {
+TEST(StatusQueries, TheWorkingThreadsOutliveTheirIdleLifeWhereAskedWhileThoseAddedEnd) {
   VirtualLoop loop;
-  WorkerPool pool(kStatusQueryThreads, 20ms);
+  WorkerPool::Limits lasting = kStatusQueryThreads;
+  lasting.baseIdleLife = std::chrono::minutes(10);
+  WorkerPool pool(lasting, 20ms);
   DistantShare share(5ms);
   StatusQueries queries(loop, pool, share);
   ASSERT_TRUE(askAll(loop, queries, 100));
@@ -421,4 +423,15 @@ TEST(StatusQueries, TheWorkingThreadsOutliveTheirIdleLifeWhileThoseAddedEnd) {
   ASSERT_TRUE(loop.runUntil([&] { return pool.threadCount() <= kStatusQueryThreads.working; }));
   std::this_thread::sleep_for(200ms);  // ten idle lives of the added threads
   EXPECT_EQ(pool.threadCount(), kStatusQueryThreads.working);
+}
+
+TEST(StatusQueries, EveryThreadOfTheProgramsQueriesEndsOnceIdleForThePoolsIdleLife) {
+  VirtualLoop loop;
+  WorkerPool pool(kStatusQueryThreads, 20ms);
+  DistantShare share(5ms);
+  StatusQueries queries(loop, pool, share);
+  ASSERT_TRUE(askAll(loop, queries, 100));
+  EXPECT_GT(share.mostAtOnce(), kStatusQueryThreads.working);
+  // Idle in the tray the program keeps no query thread: each holds about a megabyte under Wine.
+  EXPECT_TRUE(loop.runUntil([&] { return pool.threadCount() == 0; }));
 }

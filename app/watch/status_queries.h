@@ -20,11 +20,11 @@ namespace tallowin::app {
 // whose query still hangs is joined rather than asked again, so a day of a dead share keeps one
 // thread per dead file, and never more than 64. Queries that take half a millisecond or more (a
 // distant or busy server; a local file answers in microseconds) are served by as many threads as
-// are waiting for them, up to the same 64. The two working threads stay for ten minutes unused,
-// longer than any poll interval, so passes do not start them anew; threads added beyond them end
-// as the pool's idle life says.
+// are waiting for them, up to the same 64. Every thread ends as the pool's idle life says, the
+// working ones too: an idle thread holds about a megabyte under Wine, more than the program's
+// own memory, and the program rests in the tray most of its life; a pass starts its threads anew.
 inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{
-    2, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500), std::chrono::minutes(10)};
+    2, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500)};
 
 // File status queries on worker threads. A query on an unreachable share can hang for a long
 // time; while one for a path that was given up at its limit is still running, a new query for

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "engine/src/heap_compaction.h"
 #include "engine/src/time_change.h"
 
 namespace tallowin::engine {
@@ -291,7 +292,9 @@ void Engine::setHidden(bool hidden) {
   if (module_ && library_->exports().setVisible) {
     library_->exports().setVisible(module_, !hidden);
   }
-  if (!hidden) {
+  if (hidden) {
+    compactHeaps();
+  } else {
     forceRedraw();
   }
 }
