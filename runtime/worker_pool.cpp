@@ -35,15 +35,13 @@ WorkerPool::WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout)
   core_->blockedAfter = limits.blockedAfter;
   core_->latencyFrom = limits.latencyFrom;
   core_->idleTimeout = idleTimeout;
-  core_->baseIdleLife =
-      limits.baseIdleLife.count() > 0 ? std::max(limits.baseIdleLife, idleTimeout) : idleTimeout;
 }
 
 WorkerPool::WorkerPool(RunInline) : core_(std::make_shared<Core>()) {
   core_->maxThreads = 1;
   core_->working = 1;
   core_->runInline = true;
-  core_->idleTimeout = core_->baseIdleLife = std::chrono::milliseconds(0);
+  core_->idleTimeout = std::chrono::milliseconds(0);
 }
 
 WorkerPool::~WorkerPool() {
@@ -222,7 +220,7 @@ void WorkerPool::watch(const std::shared_ptr<Core>& core) {
     if (!jobsWaitBehindBusyThreads()) {
       core->watcherIdle = true;
       const bool needed = core->watcherWake.wait_for(
-          lock, core->baseIdleLife, [&] { return core->closing || jobsWaitBehindBusyThreads(); });
+          lock, core->idleTimeout, [&] { return core->closing || jobsWaitBehindBusyThreads(); });
       core->watcherIdle = false;
       if (!needed) {
         break;
@@ -263,16 +261,11 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
       break;
     }
     if (core->queue.empty()) {
-      // Threads beyond the working ones end sooner: they were added for a burst.
-      const TimePoint idleSince = Clock::now();
-      const auto life = [&] {
-        return core->threads > core->working ? core->idleTimeout : core->baseIdleLife;
-      };
+      const TimePoint idleUntil = Clock::now() + core->idleTimeout;
       ++core->idle;
       bool woken = false;
-      while (!(woken = core->closing || !core->queue.empty()) &&
-             Clock::now() < idleSince + life()) {
-        core->changed.wait_until(lock, idleSince + life());
+      while (!(woken = core->closing || !core->queue.empty()) && Clock::now() < idleUntil) {
+        core->changed.wait_until(lock, idleUntil);
       }
       --core->idle;
       if (!woken) {

@@ -27,9 +27,8 @@ namespace tallowin::runtime {
 // `latencyFrom` on average, they wait on something far away rather than work, and more threads
 // serve them better than a few; while a queued job has waited longer than a step takes, threads
 // are added for the queued jobs, up to `total`. Steps that take less are work for the cores, which
-// more threads would not speed up. Threads beyond `working` end after `idleTimeout` unused; the
-// first `working` ones live `baseIdleLife`, so work that comes back at intervals finds them, and
-// so does the one thread that watches for stuck jobs while jobs queue.
+// more threads would not speed up. Every thread, the one that watches for stuck jobs included,
+// ends after `idleTimeout` unused, so work that comes back within that finds them.
 //
 // Threads are detached and never joined: a query stuck on an unreachable share must not hold up
 // the program's exit. Each keeps the pool's shared core (and, on Windows, its own module) alive
@@ -50,8 +49,6 @@ class WorkerPool {
     Duration blockedAfter;  // a job running this long counts as stuck
     // Steps this long on average are waits: threads are added while jobs queue behind them.
     Duration latencyFrom = Duration::max();
-    // How long the first `working` threads stay when idle; zero: as long as the others.
-    std::chrono::milliseconds baseIdleLife{0};
   };
   WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout);
 
@@ -110,7 +107,6 @@ class WorkerPool {
     Duration blockedAfter = Duration::max();
     Duration latencyFrom = Duration::max();
     std::chrono::milliseconds idleTimeout;
-    std::chrono::milliseconds baseIdleLife;
     // How long a step takes, a running average written by the threads without the lock.
     std::atomic<Duration::rep> averageStep{0};
     // When each busy thread's job began, or its current step (see stillWorking); written by the

@@ -39,8 +39,6 @@ namespace {
 // Worker threads end this long after their last job, whichever pool they serve: resting in the
 // tray between passes the program keeps none (under Wine each idle thread holds about a megabyte).
 constexpr std::chrono::milliseconds kIdleThreadLife{2000};
-// The one thread that writes the settings.
-constexpr runtime::WorkerPool::Limits kSaveThread{1, 1, runtime::Duration::max()};
 
 // How long the end of the program waits for the saves already under way. At the end of a
 // session Windows waits five seconds for a program before it offers the user to end it: the
@@ -131,7 +129,7 @@ struct TallowinModule {
   std::shared_ptr<ui::TextEngine> text;
   HostedLoop loop;
   runtime::WorkerPool workers{kStatusQueryThreads, kIdleThreadLife};
-  runtime::WorkerPool saveWorkers{kSaveThread, kIdleThreadLife};
+  runtime::WorkerPool saveWorkers{1, kIdleThreadLife};
   runtime::SystemWallClock wallClock;
   HostChannel channel;
   ChannelNotificationComponent notifications;

@@ -409,22 +409,6 @@ TEST(StatusQueries, ASlowShareIsAskedByManyThreadsAtOnceAQuickOneByTheWorkingFew
   }
 }
 
-TEST(StatusQueries, TheWorkingThreadsOutliveTheirIdleLifeWhereAskedWhileThoseAddedEnd) {
-  VirtualLoop loop;
-  WorkerPool::Limits lasting = kStatusQueryThreads;
-  lasting.baseIdleLife = std::chrono::minutes(10);
-  WorkerPool pool(lasting, 20ms);
-  DistantShare share(5ms);
-  StatusQueries queries(loop, pool, share);
-  ASSERT_TRUE(askAll(loop, queries, 100));
-  ASSERT_TRUE(askAll(loop, queries, 200));
-  EXPECT_GT(share.mostAtOnce(), kStatusQueryThreads.working);
-  // Those added for the burst end; the working ones wait for the next pass.
-  ASSERT_TRUE(loop.runUntil([&] { return pool.threadCount() <= kStatusQueryThreads.working; }));
-  std::this_thread::sleep_for(200ms);  // ten idle lives of the added threads
-  EXPECT_EQ(pool.threadCount(), kStatusQueryThreads.working);
-}
-
 TEST(StatusQueries, EveryThreadOfTheProgramsQueriesEndsOnceIdleForThePoolsIdleLife) {
   VirtualLoop loop;
   WorkerPool pool(kStatusQueryThreads, 20ms);

@@ -568,8 +568,7 @@ class DirectWriteTextEngine final : public TextEngine {
   // changed, through a factory of its own that reads them again.
   void startLoading() {
     const DWRITE_FACTORY_TYPE factory =
-        loaded_ ? DWRITE_FACTORY_TYPE_ISOLATED : DWRITE_FACTORY_TYPE_SHARED;
-    loaded_ = true;
+        loading_.valid() ? DWRITE_FACTORY_TYPE_ISOLATED : DWRITE_FACTORY_TYPE_SHARED;
     loading_ =
         std::async(std::launch::async, loadFontGeneration, options_.uiFamilies, factory).share();
   }
@@ -586,7 +585,6 @@ class DirectWriteTextEngine final : public TextEngine {
   SystemSettings settings_;
   std::shared_future<std::shared_ptr<const FontGeneration>> loading_;
   mutable std::shared_ptr<const FontGeneration> fonts_;
-  bool loaded_ = false;  // a generation has been asked for already
 
   mutable std::map<std::tuple<float, int, float>, ComPtr<IDWriteTextFormat>> formats_;
   using CachedLayout = std::pair<std::string, TextLayout>;
