@@ -73,9 +73,9 @@ runtime::Task<void> Module::main() {
       },
       nullptr,
       [this] { ui_.requestRedraw(); },
-      [queries = queries_.get()](const std::shared_ptr<AnswerRound>& round, std::size_t index,
-                                 const std::string& path, runtime::Duration limit) {
-        queries->askInto(round, index, path, limit);
+      [queries = queries_.get()](const std::shared_ptr<AnswerRound>& round,
+                                 std::vector<RoundQuery> asked, runtime::Duration limit) {
+        queries->askRound(round, std::move(asked), limit);
       }};
   home_ = std::make_unique<Home>(std::move(services),
                                  HomeDesktop{env_.components.tray, env_.components.window,

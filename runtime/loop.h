@@ -77,10 +77,9 @@ class Loop {
   // The loop's monotonic time.
   virtual TimePoint now() const = 0;
   // The same clock as a function that any thread may call, also after the loop is gone: for
-  // workers that record when their job began.
-  virtual std::function<TimePoint()> sharedClock() const {
-    return [] { return Clock::now(); };
-  }
+  // workers that record when their job began. Empty when the loop's clock is Clock itself, which
+  // such a worker may then read with whatever else it times.
+  virtual std::function<TimePoint()> sharedClock() const { return nullptr; }
 
   // Runs the callback on the loop's thread after the current one. Safe from any thread; dropped
   // once the loop has stopped.

@@ -139,9 +139,10 @@ void WorkerPool::recordStep(Core& core, Duration step) {
   pendingSteps = 0;
 }
 
-void WorkerPool::stillWorking() {
+TimePoint WorkerPool::stillWorking() {
+  const TimePoint at = Clock::now();
   if (currentJobSince != nullptr) {
-    const Duration::rep now = Clock::now().time_since_epoch().count();
+    const Duration::rep now = at.time_since_epoch().count();
     if (currentJobMarksSteps) {
       recordStep(*static_cast<Core*>(currentCore),
                  Duration(now - currentJobSince->load(std::memory_order_relaxed)));
@@ -149,6 +150,7 @@ void WorkerPool::stillWorking() {
     currentJobMarksSteps = true;
     currentJobSince->store(now, std::memory_order_relaxed);
   }
+  return at;
 }
 
 void WorkerPool::nothingDone() {

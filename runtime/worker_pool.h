@@ -82,8 +82,9 @@ class WorkerPool {
   Submitter submitter() const { return Submitter(core_); }
 
   // Called by a job that works through many short steps, before each: the job is making progress,
-  // so its thread counts as stuck only once one step has run for `blockedAfter`.
-  static void stillWorking();
+  // so its thread counts as stuck only once one step has run for `blockedAfter`. Returns the time
+  // the step begins, on Clock.
+  static TimePoint stillWorking();
   // Called by a job that found nothing to do: its moment on the thread is no step to time.
   static void nothingDone();
 

@@ -72,15 +72,14 @@ Task<void> passThenQuit(HomeState& home, ThreadLoop& loop) {
 // settings are encoded and written to memory.
 struct PassBench {
   explicit PassBench(FileSystem& files) : queries(loop, workers, files) {
-    home = std::make_shared<HomeState>(
-        HomeServices{loop, clock, store,
-                     [this](const std::string& path, std::optional<Duration> limit) {
-                       return queries.query(path, limit);
-                     },
-                     [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {},
-                     [this](const std::shared_ptr<AnswerRound>& round, std::size_t index,
-                            const std::string& path,
-                            Duration limit) { queries.askInto(round, index, path, limit); }});
+    home = std::make_shared<HomeState>(HomeServices{
+        loop, clock, store,
+        [this](const std::string& path, std::optional<Duration> limit) {
+          return queries.query(path, limit);
+        },
+        [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {},
+        [this](const std::shared_ptr<AnswerRound>& round, std::vector<RoundQuery> asked,
+               Duration limit) { queries.askRound(round, std::move(asked), limit); }});
   }
   void watch(const std::string& path) {
     auto target = std::make_shared<Target>();

@@ -58,6 +58,26 @@ class HeldShare : public MemoryFileSystem {
   std::map<std::string, int> calls_;
 };
 
+// Asks for the paths as a pass's first queries, slot i for paths[i].
+std::shared_ptr<AnswerRound> askAsRound(VirtualLoop& loop, StatusQueries& queries,
+                                        const std::vector<std::string>& paths, Duration limit) {
+  auto round = std::make_shared<AnswerRound>(loop, paths.size());
+  std::vector<RoundQuery> asked;
+  for (std::size_t slot = 0; slot < paths.size(); ++slot) {
+    asked.push_back(RoundQuery{slot, paths[slot]});
+  }
+  queries.askRound(round, std::move(asked), limit);
+  return round;
+}
+
+// The status a round's slot was filled with; throws the failure it was filled with.
+FileStatus statusIn(const AnswerRound& round, std::size_t slot) {
+  if (const auto* error = std::get_if<std::exception_ptr>(&round.outcome(slot))) {
+    std::rethrow_exception(*error);
+  }
+  return std::get<FileStatus>(round.outcome(slot));
+}
+
 }  // namespace
 
 TEST(StatusQueries, AnswersOrFailsFromAWorker) {
@@ -97,6 +117,33 @@ TEST(StatusQueries, AHungPathHoldsOneThreadAndLaterAskersShareItsAnswer) {
   EXPECT_EQ(queries.inFlight(), 0u);
 }
 
+TEST(StatusQueries, ARoundsHungQueryIsGivenUpAtItsLimitAndLaterAskersShareItsAnswer) {
+  VirtualLoop loop;
+  WorkerPool pool(WorkerPool::Limits{2, 8, 5ms}, 30s);
+  HeldShare share({"hung"});
+  StatusQueries queries(loop, pool, share);
+  auto first = askAsRound(loop, queries, {"ok", "hung", "denied"}, 4s);
+  ASSERT_TRUE(loop.runUntil([&] { return first->settled(0) && first->settled(2); }));
+  EXPECT_EQ(statusIn(*first, 0).size, 2);
+  EXPECT_THROW(statusIn(*first, 2), FileSystemError);
+  EXPECT_FALSE(first->settled(1));
+  loop.advance(4s);
+  EXPECT_THROW(statusIn(*first, 1), TimeLimitExceeded);
+  EXPECT_EQ(queries.inFlight(), 1u);
+  EXPECT_EQ(first.use_count(), 1);  // every slot is filled: the queries hold the round no more
+
+  // The next pass, and a query without a limit, join the call that still hangs.
+  auto second = askAsRound(loop, queries, {"hung"}, 4s);
+  Task<FileStatus> unlimited = queries.query("hung", std::nullopt);
+  loop.advance(4s);
+  EXPECT_THROW(statusIn(*second, 0), TimeLimitExceeded);
+  share.release("hung");
+  ASSERT_TRUE(loop.runUntil([&] { return unlimited.done(); }));
+  EXPECT_EQ(resultOf(unlimited).size, 4);
+  EXPECT_EQ(share.calls("hung"), 1);
+  EXPECT_EQ(queries.inFlight(), 0u);
+}
+
 TEST(StatusQueries, AQueryEveryoneGaveUpOnBeforeItStartedNeverRuns) {
   VirtualLoop loop;
   WorkerPool pool(1);
@@ -119,26 +166,40 @@ TEST(StatusQueries, AQueryEveryoneGaveUpOnBeforeItStartedNeverRuns) {
 }
 
 TEST(StatusQueries, TheLimitCountsFromWhenTheQueryStartsRunning) {
-  VirtualLoop loop;
-  // One working thread that never counts as stuck: the second query waits for it.
-  WorkerPool pool(WorkerPool::Limits{1, 2, 1h}, 30s);
-  HeldShare share({"first", "queued"});
-  StatusQueries queries(loop, pool, share);
-  Task<FileStatus> first = queries.query("first", std::nullopt);
-  Task<FileStatus> queued = queries.query("queued", 4s);
-  ASSERT_TRUE(loop.runUntil([&] { return share.calls("first") == 1; }));
-  loop.advance(6s);  // waiting for a thread does not use up the limit
-  EXPECT_FALSE(queued.done());
-  EXPECT_EQ(share.calls("queued"), 0);
+  for (const bool asRound : {false, true}) {
+    SCOPED_TRACE(asRound ? "asked as a round" : "asked alone");
+    VirtualLoop loop;
+    // One working thread that never counts as stuck: the second query waits for it.
+    WorkerPool pool(WorkerPool::Limits{1, 2, 1h}, 30s);
+    HeldShare share({"first", "queued"});
+    StatusQueries queries(loop, pool, share);
+    Task<FileStatus> first = queries.query("first", std::nullopt);
+    ASSERT_TRUE(loop.runUntil([&] { return share.calls("first") == 1; }));
+    std::optional<Task<FileStatus>> queued;
+    std::shared_ptr<AnswerRound> round;
+    if (asRound) {
+      round = askAsRound(loop, queries, {"queued"}, 4s);
+    } else {
+      queued = queries.query("queued", 4s);
+    }
+    const auto answered = [&] { return asRound ? round->settled(0) : queued->done(); };
+    loop.advance(6s);  // waiting for a thread does not use up the limit
+    EXPECT_FALSE(answered());
+    EXPECT_EQ(share.calls("queued"), 0);
 
-  share.release("first");
-  ASSERT_TRUE(loop.runUntil([&] { return share.calls("queued") == 1; }));  // runs from 6 s
-  loop.advance(4s - 1ms);
-  EXPECT_FALSE(queued.done());
-  loop.advance(1ms);
-  EXPECT_THROW(resultOf(queued), TimeLimitExceeded);
-  share.release("queued");
-  ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
+    share.release("first");
+    ASSERT_TRUE(loop.runUntil([&] { return share.calls("queued") == 1; }));  // runs from 6 s
+    loop.advance(4s - 1ms);
+    EXPECT_FALSE(answered());
+    loop.advance(1ms);
+    if (asRound) {
+      EXPECT_THROW(statusIn(*round, 0), TimeLimitExceeded);
+    } else {
+      EXPECT_THROW(resultOf(*queued), TimeLimitExceeded);
+    }
+    share.release("queued");
+    ASSERT_TRUE(loop.runUntil([&] { return queries.inFlight() == 0; }));
+  }
 }
 
 TEST(StatusQueries, StuckQueriesLetOthersRunOnFurtherThreadsUpToTheBound) {
@@ -244,40 +305,60 @@ TEST(StatusQueries, QueriesThatHangAnywhereInALongBatchHoldBackNoneOfTheOthers) 
       {"all but the last", 40, [](int i) { return i != 39; }},
       {"a short batch, all but the first", 5, [](int i) { return i != 0; }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::set<std::string> held;
-    for (int i = 0; i < c.count; ++i) {
-      if (c.hangs(i)) {
-        held.insert("file-" + std::to_string(i));
+  for (const bool asRound : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (asRound ? ", asked as a round" : ", asked one by one"));
+      std::set<std::string> held;
+      std::vector<std::string> paths;
+      for (int i = 0; i < c.count; ++i) {
+        paths.push_back("file-" + std::to_string(i));
+        if (c.hangs(i)) {
+          held.insert(paths.back());
+        }
       }
-    }
-    VirtualLoop loop;
-    WorkerPool pool(WorkerPool::Limits{1, held.size() + 1, 5ms}, 30s);
-    HeldShare share(held);
-    StatusQueries queries(loop, pool, share);
-    std::vector<Task<FileStatus>> asked;
-    for (int i = 0; i < c.count; ++i) {
-      asked.push_back(queries.query("file-" + std::to_string(i), 4s));
-    }
-    const bool othersAnswered = loop.runUntil(
-        [&] {
-          for (int i = 0; i < c.count; ++i) {
-            if (!c.hangs(i) && !asked[i].done()) {
-              return false;
+      VirtualLoop loop;
+      WorkerPool pool(WorkerPool::Limits{1, held.size() + 1, 5ms}, 30s);
+      HeldShare share(held);
+      StatusQueries queries(loop, pool, share);
+      std::vector<Task<FileStatus>> asked;
+      std::shared_ptr<AnswerRound> round;
+      if (asRound) {
+        round = askAsRound(loop, queries, paths, 4s);
+      } else {
+        for (const std::string& path : paths) {
+          asked.push_back(queries.query(path, 4s));
+        }
+      }
+      const auto answered = [&](int i) { return asRound ? round->settled(i) : asked[i].done(); };
+      const bool othersAnswered = loop.runUntil(
+          [&] {
+            for (int i = 0; i < c.count; ++i) {
+              if (!c.hangs(i) && !answered(i)) {
+                return false;
+              }
             }
+            return true;
+          },
+          std::chrono::seconds(10));
+      for (const std::string& path : held) {
+        share.release(path);
+      }
+      EXPECT_TRUE(othersAnswered);
+      ASSERT_TRUE(loop.runUntil([&] {
+        for (int i = 0; i < c.count; ++i) {
+          if (!answered(i)) {
+            return false;
           }
-          return true;
-        },
-        std::chrono::seconds(10));
-    for (const std::string& path : held) {
-      share.release(path);
-    }
-    EXPECT_TRUE(othersAnswered);
-    ASSERT_TRUE(loop.runUntil(
-        [&] { return std::all_of(asked.begin(), asked.end(), [](auto& t) { return t.done(); }); }));
-    for (int i = 0; i < c.count; ++i) {
-      EXPECT_EQ(resultOf(asked[i]).size, std::ssize("file-" + std::to_string(i)));
+        }
+        return true;
+      }));
+      for (int i = 0; i < c.count; ++i) {
+        EXPECT_EQ(asRound ? statusIn(*round, i).size : resultOf(asked[i]).size,
+                  std::ssize(paths[i]));
+      }
+      if (asRound) {
+        EXPECT_EQ(round.use_count(), 1);
+      }
     }
   }
 }
@@ -291,14 +372,14 @@ TEST(StatusQueries, APassTakesHealthyFilesAsSoonAsTheListAllowsWhileOthersHang) 
   Store store(loop, inlinePool, settingsDisk);
   HeldShare share({"dead-1", "dead-2"});
   StatusQueries queries(loop, pool, share);
-  auto home = std::make_shared<HomeState>(HomeServices{
-      loop, clock, store,
-      [&](const std::string& path, std::optional<Duration> limit) {
-        return queries.query(path, limit);
-      },
-      [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {},
-      [&](const std::shared_ptr<AnswerRound>& round, std::size_t index, const std::string& path,
-          Duration limit) { queries.askInto(round, index, path, limit); }});
+  auto home = std::make_shared<HomeState>(
+      HomeServices{loop, clock, store,
+                   [&](const std::string& path, std::optional<Duration> limit) {
+                     return queries.query(path, limit);
+                   },
+                   [](std::shared_ptr<Target>) -> Task<void> { co_return; }, [] {},
+                   [&](const std::shared_ptr<AnswerRound>& round, std::vector<RoundQuery> asked,
+                       Duration limit) { queries.askRound(round, std::move(asked), limit); }});
   const auto watch = [&](const std::string& path) {
     auto target = std::make_shared<Target>();
     target->path = path;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -14,6 +15,12 @@
 #include "runtime/loop.h"
 
 namespace tallowin::app {
+
+// One of a check pass's first queries: the path whose answer fills slot `slot` of the pass's round.
+struct RoundQuery {
+  std::size_t slot = 0;
+  std::string path;
+};
 
 // The first answers of a check pass: one slot per record of the list, filled on the loop in
 // whatever order the answers come, and taken by the walk in list order. The walk waits only for a

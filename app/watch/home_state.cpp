@@ -119,12 +119,15 @@ runtime::Task<void> HomeState::_check() {
       pass->confirming[index] = confirm(target.path, std::move(found), keepAlive);
     }
   };
+  std::vector<RoundQuery> firstQueries;
+  firstQueries.reserve(length);
   for (std::size_t index = 0; index < length; ++index) {
     if (targets[index]->enabled) {
       pass->asked[index] = targets[index];
-      askFirst(round, index, targets[index]->path);
+      firstQueries.push_back(RoundQuery{index, targets[index]->path});
     }
   }
+  askFirst(round, std::move(firstQueries));
 
   for (std::size_t next = 0;; ++next) {
     if (targets.size() != length) {
@@ -164,10 +167,10 @@ runtime::Task<void> HomeState::_check() {
   redrawIfMounted();
 }
 
-void HomeState::askFirst(const std::shared_ptr<AnswerRound>& round, std::size_t index,
-                         const std::string& path) {
-  if (services_.askInto) {
-    services_.askInto(round, index, path, kFirstQueryLimit);
+void HomeState::askFirst(const std::shared_ptr<AnswerRound>& round,
+                         std::vector<RoundQuery> queries) {
+  if (services_.askRound) {
+    services_.askRound(round, std::move(queries), kFirstQueryLimit);
     return;
   }
   // One coroutine per query where the queries come one by one.
@@ -183,7 +186,9 @@ void HomeState::askFirst(const std::shared_ptr<AnswerRound>& round, std::size_t 
     }
     round->settle(index, std::move(outcome));
   };
-  settle(round, index, services_.queryStatus(path, kFirstQueryLimit)).detach();
+  for (const RoundQuery& query : queries) {
+    settle(round, query.slot, services_.queryStatus(query.path, kFirstQueryLimit)).detach();
+  }
 }
 
 runtime::Task<HomeState::Examination> HomeState::examine(std::shared_ptr<Target> target,

@@ -44,11 +44,11 @@ struct HomeServices {
   std::function<runtime::Task<void>(std::shared_ptr<Target>)> notify;
   // Asks the main screen to rebuild; only called while it is shown.
   std::function<void()> requestRedraw;
-  // The first query of a pass, in bulk: asks for the path's status with the limit, the answer
-  // settling the round's slot. Without it, each is asked through queryStatus.
-  std::function<void(const std::shared_ptr<AnswerRound>& round, std::size_t index,
-                     const std::string& path, runtime::Duration limit)>
-      askInto = nullptr;
+  // The first queries of a pass, in bulk: asks for each path's status with the limit, the answer
+  // filling its slot of the round. Without it, each is asked through queryStatus.
+  std::function<void(const std::shared_ptr<AnswerRound>& round, std::vector<RoundQuery> queries,
+                     runtime::Duration limit)>
+      askRound = nullptr;
 };
 
 // The desktop around the main screen: the components it listens to and drives, the open-file
@@ -159,9 +159,8 @@ class HomeState : public std::enable_shared_from_this<HomeState>,
   // The rest of an examination whose first answer differs: the second query 800 ms later.
   runtime::Task<Examination> confirm(std::string path, Examination found,
                                      std::shared_ptr<HomeState> keepAlive);
-  // Asks the first query for the record at `index` into the round.
-  void askFirst(const std::shared_ptr<AnswerRound>& round, std::size_t index,
-                const std::string& path);
+  // Asks the first queries into the round.
+  void askFirst(const std::shared_ptr<AnswerRound>& round, std::vector<RoundQuery> queries);
   // Takes an examination's result into its record; true for an accepted change, which the walk
   // then notifies.
   static bool take(Target& target, const Examination& found);

@@ -92,12 +92,45 @@ struct StatusQueries::InFlight {
   std::shared_ptr<InFlight> holdWhileFinished;
 };
 
-// Queries handed to the threads together, cut into stretches of neighbours in list order. A thread
-// takes a stretch to itself and works through it a query at a time, so quick queries cost no fight
-// over one counter; once no stretch is left untaken, a thread helps with one another thread has
-// begun. While any query is left untaken, one more turn of the batch waits in the pool's queue, so
-// when every thread working on the batch hangs, the pool sees work waiting and starts another
-// thread for it, which goes on past the hung query: a query that hangs holds back none but itself.
+// A round whose answers are not all in, and the pass's round it fills.
+struct StatusQueries::OpenRound {
+  std::shared_ptr<Round> round;
+  std::shared_ptr<AnswerRound> answers;
+};
+
+struct StatusQueries::Shared {
+  explicit Shared(runtime::WorkerPool& pool) : workers(&pool), submitter(pool.submitter()) {}
+  runtime::WorkerPool* workers;  // loop thread only
+  runtime::WorkerPool::Submitter submitter;
+  FileSystem* fileSystem = nullptr;
+  std::shared_ptr<runtime::Inbox> inbox;
+  std::function<runtime::TimePoint()> clock;
+  // Queries given up at their limit while their call still runs: a later asker of the same path
+  // joins the call instead of taking another thread. Loop thread.
+  std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;
+  bool closed = false;            // the StatusQueries is gone: start nothing new
+  std::atomic<bool> gone{false};  // the same, for the threads: run no query not yet started
+
+  // Queries asked during the loop's current turn, handed to the threads together at its end.
+  std::vector<std::shared_ptr<InFlight>> unsent;
+
+  // Finished queries on their way to the loop, newest first; one delivery is posted for many.
+  // Threads add to it without a lock, so quick answers do not queue up on one.
+  alignas(64) std::atomic<InFlight*> finished{nullptr};
+  std::atomic<bool> deliveryPosted{false};
+
+  // Loop thread: the rounds with slots still to fill, and what to do once none is left.
+  std::vector<OpenRound> rounds;
+  std::function<void()> noRoundsLeft;
+};
+
+// Queries handed to the threads together, cut into stretches of neighbours in list order. A
+// thread takes a stretch to itself and works through it a query at a time, so quick queries cost
+// no fight over one counter; once no stretch is left untaken, a thread helps with one another
+// thread has begun. While any query is left untaken, one more turn of the batch waits in the
+// pool's queue, so when every thread working on the batch hangs, the pool sees work waiting and
+// starts another thread for it, which goes on past the hung query: a query that hangs holds back
+// none but itself.
 struct StatusQueries::Batch {
   // Queries [next, end) of one stretch not yet taken.
   struct alignas(64) Stretch {
@@ -105,17 +138,28 @@ struct StatusQueries::Batch {
     std::size_t end = 0;
   };
 
-  explicit Batch(std::vector<std::shared_ptr<InFlight>> queries) : jobs(std::move(queries)) {
+  explicit Batch(std::size_t count) {
     // Small batches go a query at a time, as there is little to share; larger ones in up to
     // kMostStretches stretches of at most kLongestStretch queries.
-    const std::size_t length =
-        std::clamp<std::size_t>(jobs.size() / kMostStretches, 1, kLongestStretch);
-    stretches = std::vector<Stretch>((jobs.size() + length - 1) / length);
+    const std::size_t length = std::clamp<std::size_t>(count / kMostStretches, 1, kLongestStretch);
+    stretches = std::vector<Stretch>((count + length - 1) / length);
     for (std::size_t index = 0; index < stretches.size(); ++index) {
       stretches[index].next = index * length;
-      stretches[index].end = std::min(jobs.size(), (index + 1) * length);
+      stretches[index].end = std::min(count, (index + 1) * length);
     }
   }
+  virtual ~Batch() = default;
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // Runs query `index` on the calling thread; `self` is this batch, `begun` when the thread began
+  // the step (on Clock).
+  virtual void runOne(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& self,
+                      std::size_t index, runtime::TimePoint begun) = 0;
+  // Sends the loop the answers the batch holds back, if any: the thread is about to run the last
+  // query nobody has taken, which may hang, or has no more to take.
+  virtual void flush(const std::shared_ptr<Shared>& /*shared*/,
+                     const std::shared_ptr<Batch>& /*self*/) {}
 
   // The next query to run, preferably from `stretch` (updated to where it came from); none when
   // every query has been taken.
@@ -140,6 +184,11 @@ struct StatusQueries::Batch {
     }
   }
 
+  // Whether no query is left untaken, looked for elsewhere only once `stretch` has none left.
+  bool noneLeftUntaken(const Stretch& stretch) {
+    return stretch.next.load(std::memory_order_relaxed) >= stretch.end && !queriesLeft(stretch);
+  }
+
   // Whether any query besides those already taken is left, in `stretch` or anywhere else.
   bool queriesLeft(const Stretch& stretch) {
     return stretch.next.load(std::memory_order_relaxed) < stretch.end ||
@@ -149,7 +198,6 @@ struct StatusQueries::Batch {
 
   static constexpr std::size_t kMostStretches = 16;
   static constexpr std::size_t kLongestStretch = 32;
-  std::vector<std::shared_ptr<InFlight>> jobs;
   std::vector<Stretch> stretches;
   alignas(64) std::atomic<std::size_t> nextStretch{0};
   alignas(64) std::atomic<std::size_t> queuedTurns{0};
@@ -166,6 +214,80 @@ struct StatusQueries::Batch {
   }
 };
 
+// Queries asked one by one, each with its record.
+struct StatusQueries::JobBatch final : Batch {
+  explicit JobBatch(std::vector<std::shared_ptr<InFlight>> queries)
+      : Batch(queries.size()), jobs(std::move(queries)) {}
+  void runOne(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& /*self*/,
+              std::size_t index, runtime::TimePoint begun) override {
+    run(shared, jobs[index], begun);
+  }
+  std::vector<std::shared_ptr<InFlight>> jobs;
+};
+
+// A pass's first queries, asked together: their answers side by side in one array, each handed
+// to the loop through a list threaded through the array, so a query costs the threads no
+// allocation, no count of references and no record of its own.
+struct StatusQueries::Round final : Batch {
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  struct Slot {
+    // The thread sets `startedAt`, then the answer, then `finished`; the loop sets `unwanted`.
+    std::atomic<runtime::Duration::rep> startedAt{kNotStarted};  // on the loop's clock
+    std::atomic<bool> unwanted{false};  // given up before it started: not run
+    std::atomic<bool> finished{false};
+    FileStatus status{DateTime::notFound(), -1};
+    std::exception_ptr error;
+    std::size_t nextFinished = kNone;
+    // Loop thread: the call went on past the limit; later askers of the path wait for it here.
+    std::shared_ptr<InFlight> hung;
+  };
+
+  Round(const std::shared_ptr<AnswerRound>& round, std::vector<RoundQuery> asked,
+        runtime::TimePoint at, runtime::Duration within)
+      : Batch(asked.size()),
+        answers(round),
+        queries(std::move(asked)),
+        slots(std::make_unique<Slot[]>(queries.size())),
+        askedAt(at),
+        limit(within),
+        unfilled(queries.size()) {}
+  void runOne(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& self,
+              std::size_t index, runtime::TimePoint begun) override {
+    runInRound(shared, self, index, begun);
+  }
+  void flush(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& self) override {
+    if (finished.load() != kNone) {
+      postDelivery(shared, self);
+    }
+  }
+  // Posts a delivery unless one is on its way.
+  void postDelivery(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& self) {
+    if (!deliveryPosted.load() && !deliveryPosted.exchange(true)) {
+      shared->inbox->post(
+          [shared, round = std::static_pointer_cast<Round>(self)] { deliverRound(shared, round); });
+    }
+  }
+
+  // Quick answers are gathered for this long before the loop is woken for them, so a pass over
+  // local files wakes it a few times, not once an answer. An answer that took this long itself
+  // (a distant share) goes at once.
+  static constexpr runtime::Duration kGatherFor = std::chrono::microseconds(200);
+
+  // Weak, so that a thread never ends the pass's round: that belongs to the loop.
+  std::weak_ptr<AnswerRound> answers;
+  std::vector<RoundQuery> queries;
+  std::unique_ptr<Slot[]> slots;
+  runtime::TimePoint askedAt;
+  runtime::Duration limit;
+  std::size_t firstOpen = 0;  // loop: every slot before it is filled
+  std::size_t unfilled = 0;   // loop: slots of `answers` not yet filled
+  // Finished queries on their way to the loop, newest first, whether a delivery is posted, and
+  // since when (on Clock) the first answer not yet posted waits.
+  alignas(64) std::atomic<std::size_t> finished{kNone};
+  std::atomic<bool> deliveryPosted{false};
+  std::atomic<runtime::Duration::rep> unpostedSince{kNotStarted};
+};
+
 // An asker with a time limit.
 struct StatusQueries::Limited {
   std::weak_ptr<InFlight> job;
@@ -174,37 +296,23 @@ struct StatusQueries::Limited {
   runtime::Duration limit;
 };
 
-struct StatusQueries::Shared {
-  explicit Shared(runtime::WorkerPool& pool) : workers(&pool), submitter(pool.submitter()) {}
-  runtime::WorkerPool* workers;  // loop thread only
-  runtime::WorkerPool::Submitter submitter;
-  FileSystem* fileSystem = nullptr;
-  std::shared_ptr<runtime::Inbox> inbox;
-  std::function<runtime::TimePoint()> clock;
-  // Queries given up at their limit while their call still runs: a later asker of the same path
-  // joins the call instead of taking another thread. Loop thread.
-  std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;
-  bool closed = false;            // the StatusQueries is gone: start nothing new
-  std::atomic<bool> gone{false};  // the same, for the threads: run no query not yet started
-
-  // Queries asked during the loop's current turn, handed to the threads together at its end.
-  std::vector<std::shared_ptr<InFlight>> unsent;
-
-  // Finished queries on their way to the loop, newest first; one delivery is posted for many.
-  // Threads add to it without a lock, so quick answers do not queue up on one.
-  alignas(64) std::atomic<InFlight*> finished{nullptr};
-  std::atomic<bool> deliveryPosted{false};
-};
-
 StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
                              FileSystem& fileSystem)
     : loop_(loop), shared_(std::make_shared<Shared>(workers)) {
   shared_->fileSystem = &fileSystem;
   shared_->inbox = loop.inbox();
   shared_->clock = loop.sharedClock();
+  shared_->noRoundsLeft = [this] {
+    // Nothing left to watch: no timer wakes the loop for it.
+    if (limited_.empty()) {
+      sweepTimer_.cancel();
+    }
+  };
 }
 
 StatusQueries::~StatusQueries() {
+  shared_->noRoundsLeft = nullptr;
+  shared_->rounds.clear();
   shared_->closed = true;
   shared_->gone = true;
   for (auto& [path, job] : shared_->byPath) {
@@ -220,8 +328,8 @@ void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
                            const std::shared_ptr<InFlight>& job) {
   if (shared->unsent.empty()) {
     shared->inbox->post([shared] {
-      auto batch = std::make_shared<Batch>(std::exchange(shared->unsent, {}));
-      shared->unsent.reserve(batch->jobs.size());  // the next pass asks as many again
+      auto batch = std::make_shared<JobBatch>(std::exchange(shared->unsent, {}));
+      shared->unsent.reserve(batch->jobs.size());  // the next time asks as many again
       if (!shared->closed) {
         batch->queuedTurns = 1;
         shared->workers->submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
@@ -244,16 +352,19 @@ void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
         shared->submitter.submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
       }
     }
-    runtime::WorkerPool::stillWorking();
-    run(shared, batch->jobs[*index]);
+    if (batch->noneLeftUntaken(*stretch)) {
+      batch->flush(shared, batch);
+    }
+    batch->runOne(shared, batch, *index, runtime::WorkerPool::stillWorking());
   }
+  batch->flush(shared, batch);
   runtime::WorkerPool::nothingDone();
 }
 
-void StatusQueries::run(const std::shared_ptr<Shared>& shared,
-                        const std::shared_ptr<InFlight>& job) {
+void StatusQueries::run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job,
+                        runtime::TimePoint begun) {
   if (!job->unwanted && !shared->gone) {
-    job->startedAt = shared->clock().time_since_epoch().count();
+    job->startedAt = (shared->clock ? shared->clock() : begun).time_since_epoch().count();
     try {
       job->outcome = shared->fileSystem->queryStatus(job->path);
     } catch (...) {
@@ -271,6 +382,101 @@ void StatusQueries::run(const std::shared_ptr<Shared>& shared,
   // Refused once the loop has stopped; then nobody is waiting any more.
   if (!shared->deliveryPosted.load() && !shared->deliveryPosted.exchange(true)) {
     shared->inbox->post([shared] { deliver(shared); });
+  }
+}
+
+void StatusQueries::runInRound(const std::shared_ptr<Shared>& shared,
+                               const std::shared_ptr<Batch>& batch, std::size_t index,
+                               runtime::TimePoint begun) {
+  auto& round = static_cast<Round&>(*batch);
+  Round::Slot& slot = round.slots[index];
+  if (slot.unwanted.load(std::memory_order_relaxed) || shared->gone) {
+    return;  // nobody waits for it
+  }
+  slot.startedAt.store((shared->clock ? shared->clock() : begun).time_since_epoch().count(),
+                       std::memory_order_relaxed);
+  try {
+    slot.status = shared->fileSystem->queryStatus(round.queries[index].path);
+  } catch (...) {
+    slot.error = std::current_exception();
+  }
+  slot.finished.store(true, std::memory_order_release);
+  // One delivery at a time is on its way to the loop, and every answer that finishes before it
+  // runs goes with it. Quick answers wait up to kGatherFor for others to go with; one left waiting
+  // by a thread whose next query hangs goes with another thread's answers, or when a thread runs
+  // the last query or runs out of them (see runBatch).
+  slot.nextFinished = round.finished.load(std::memory_order_relaxed);
+  while (!round.finished.compare_exchange_weak(slot.nextFinished, index, std::memory_order_release,
+                                               std::memory_order_relaxed)) {
+  }
+  if (round.deliveryPosted.load()) {
+    return;
+  }
+  const runtime::Duration::rep done = runtime::Clock::now().time_since_epoch().count();
+  runtime::Duration::rep since = round.unpostedSince.load(std::memory_order_relaxed);
+  if (since == kNotStarted) {
+    since = begun.time_since_epoch().count();
+    round.unpostedSince.store(since, std::memory_order_relaxed);
+  }
+  if (runtime::Duration(done - since) >= Round::kGatherFor) {
+    round.postDelivery(shared, batch);
+  }
+}
+
+void StatusQueries::deliverRound(const std::shared_ptr<Shared>& shared,
+                                 const std::shared_ptr<Round>& round) {
+  do {
+    handOverRound(shared, *round);
+    round->deliveryPosted = false;
+  } while (round->finished.load() != Round::kNone && !round->deliveryPosted.exchange(true));
+}
+
+void StatusQueries::handOverRound(const std::shared_ptr<Shared>& shared, Round& round) {
+  round.unpostedSince.store(kNotStarted, std::memory_order_relaxed);
+  std::size_t oldest = Round::kNone;
+  for (std::size_t index = round.finished.exchange(Round::kNone, std::memory_order_acquire);
+       index != Round::kNone;) {
+    const std::size_t next = std::exchange(round.slots[index].nextFinished, oldest);
+    oldest = index;
+    index = next;
+  }
+  const std::shared_ptr<AnswerRound> answers = round.answers.lock();
+  for (std::size_t index = oldest; index != Round::kNone;) {
+    const std::size_t current = index;
+    Round::Slot& slot = round.slots[current];
+    index = std::exchange(slot.nextFinished, Round::kNone);
+    if (slot.hung) {
+      // Given up at the limit; those who asked for the path since wait for this answer.
+      const std::shared_ptr<InFlight> job = std::move(slot.hung);
+      if (slot.error) {
+        job->outcome = slot.error;
+      } else {
+        job->outcome = slot.status;
+      }
+      job->finished = true;
+      settle(shared, job);
+      continue;
+    }
+    const std::size_t filled = round.queries[current].slot;
+    if (answers && !answers->settled(filled)) {
+      countFilled(shared, round);
+      // Filling a slot may run a whole step of a check pass.
+      if (slot.error) {
+        answers->settle(filled, slot.error);
+      } else {
+        answers->settle(filled, slot.status);
+      }
+    }
+  }
+}
+
+void StatusQueries::countFilled(const std::shared_ptr<Shared>& shared, Round& round) {
+  if (--round.unfilled > 0) {
+    return;
+  }
+  std::erase_if(shared->rounds, [&](const OpenRound& open) { return open.round.get() == &round; });
+  if (shared->rounds.empty() && shared->noRoundsLeft) {
+    shared->noRoundsLeft();
   }
 }
 
@@ -294,28 +500,33 @@ void StatusQueries::handOver(const std::shared_ptr<Shared>& shared) {
   for (InFlight* taken = oldest; taken != nullptr;) {
     const std::shared_ptr<InFlight> job = std::move(taken->holdWhileFinished);
     taken = std::exchange(job->nextFinished, nullptr);
-    if (std::holds_alternative<std::monostate>(job->outcome) && !job->waiting.empty() &&
-        !shared->closed) {
-      // Someone asked again after the job was given up: run it after all.
-      job->unwanted = false;
-      submit(shared, job);
-      continue;
-    }
-    if (!shared->byPath.empty()) {
-      if (auto found = shared->byPath.find(job->path);
-          found != shared->byPath.end() && found->second == job) {
-        shared->byPath.erase(found);
-      }
-    }
-    // Resuming a waiter may run a whole step of a check pass; the list is ours by then.
-    std::exchange(job->waiting, {}).forEach([&](Asker& asker) {
-      if (auto* status = std::get_if<FileStatus>(&job->outcome)) {
-        asker.resolve(*status);
-      } else if (auto* error = std::get_if<std::exception_ptr>(&job->outcome)) {
-        asker.fail(*error);
-      }
-    });
+    settle(shared, job);
   }
+}
+
+void StatusQueries::settle(const std::shared_ptr<Shared>& shared,
+                           const std::shared_ptr<InFlight>& job) {
+  if (std::holds_alternative<std::monostate>(job->outcome) && !job->waiting.empty() &&
+      !shared->closed) {
+    // Someone asked again after the job was given up: run it after all.
+    job->unwanted = false;
+    submit(shared, job);
+    return;
+  }
+  if (!shared->byPath.empty()) {
+    if (auto found = shared->byPath.find(job->path);
+        found != shared->byPath.end() && found->second == job) {
+      shared->byPath.erase(found);
+    }
+  }
+  // Resuming a waiter may run a whole step of a check pass; the list is ours by then.
+  std::exchange(job->waiting, {}).forEach([&](Asker& asker) {
+    if (auto* status = std::get_if<FileStatus>(&job->outcome)) {
+      asker.resolve(*status);
+    } else if (auto* error = std::get_if<std::exception_ptr>(&job->outcome)) {
+      asker.fail(*error);
+    }
+  });
 }
 
 std::shared_ptr<StatusQueries::InFlight> StatusQueries::ask(
@@ -349,9 +560,27 @@ runtime::Task<FileStatus> StatusQueries::query(std::string path,
   co_return co_await answer;
 }
 
-void StatusQueries::askInto(const std::shared_ptr<AnswerRound>& round, std::size_t index,
-                            std::string path, runtime::Duration limit) {
-  ask(std::move(path), Asker{std::nullopt, round, index}, limit);
+void StatusQueries::askRound(const std::shared_ptr<AnswerRound>& round,
+                             std::vector<RoundQuery> queries, runtime::Duration limit) {
+  if (!shared_->byPath.empty()) {
+    // A path whose call still hangs from an earlier pass joins that call.
+    std::erase_if(queries, [&](RoundQuery& query) {
+      if (!shared_->byPath.contains(query.path)) {
+        return false;
+      }
+      ask(std::move(query.path), Asker{std::nullopt, round, query.slot}, limit);
+      return true;
+    });
+  }
+  if (queries.empty() || shared_->closed) {
+    return;
+  }
+  const runtime::TimePoint now = loop_.now();
+  auto batch = std::make_shared<Round>(round, std::move(queries), now, limit);
+  shared_->rounds.push_back(OpenRound{batch, round});
+  armSweep(now + limit);
+  batch->queuedTurns = 1;
+  shared_->workers->submit([shared = shared_, batch] { runBatch(shared, batch); }, batch->sentAt);
 }
 
 void StatusQueries::limit(Limited limited) {
@@ -376,9 +605,26 @@ void StatusQueries::armSweep(runtime::TimePoint at) {
 }
 
 void StatusQueries::sweep() {
-  deliver(shared_);  // an answer may be waiting in a batch not yet sent
+  // An answer may be waiting in a delivery not yet run.
+  deliver(shared_);
+  const std::vector<OpenRound> rounds = shared_->rounds;  // filling one may end it
+  for (const OpenRound& open : rounds) {
+    deliverRound(shared_, open.round);
+  }
   const runtime::TimePoint now = loop_.now();
   std::optional<bool> saturated;
+  // When a query's limit passes: from when it started, or, while it still waits for a thread,
+  // only once none can start (every thread the pool may have hangs).
+  const auto dueAt = [&](runtime::Duration::rep started, runtime::TimePoint askedAt,
+                         runtime::Duration limit) {
+    if (started != kNotStarted) {
+      return std::max(runtime::TimePoint(runtime::Duration(started)), askedAt) + limit;
+    }
+    if (!saturated) {
+      saturated = shared_->workers->saturated();
+    }
+    return *saturated ? now : now + limit;
+  };
   std::vector<Limited> due;
   std::optional<runtime::TimePoint> nextSweep;
   std::erase_if(limited_, [&](Limited& asker) {
@@ -386,28 +632,56 @@ void StatusQueries::sweep() {
     if (!running || asker.answer.settled()) {
       return true;
     }
-    runtime::TimePoint dueAt = now;  // give up now unless the query may still be let run
     const auto started = running->startedAt.load();
-    if (started != kNotStarted) {
-      dueAt = std::max(runtime::TimePoint(runtime::Duration(started)), asker.askedAt) + asker.limit;
-    } else {
-      if (!saturated) {
-        saturated = shared_->workers->saturated();
-      }
-      if (!*saturated) {
-        dueAt = now + asker.limit;  // still waiting for a thread: the limit has not begun
-      }
-    }
-    if (dueAt <= now) {
+    const runtime::TimePoint at = dueAt(started, asker.askedAt, asker.limit);
+    if (at <= now) {
       if (started != kNotStarted && !running->finished) {
         shared_->byPath.try_emplace(running->path, running);  // hangs: later askers join it
       }
       due.push_back(std::move(asker));
       return true;
     }
-    nextSweep = std::min(nextSweep.value_or(dueAt), dueAt);
+    nextSweep = std::min(nextSweep.value_or(at), at);
     return false;
   });
+  struct DueInRound {
+    OpenRound open;
+    std::size_t filled;
+  };
+  std::vector<DueInRound> dueInRounds;
+  for (const OpenRound& open : rounds) {
+    Round& round = *open.round;
+    bool anyOpen = false;
+    for (std::size_t index = round.firstOpen; index < round.queries.size(); ++index) {
+      Round::Slot& slot = round.slots[index];
+      const std::size_t filled = round.queries[index].slot;
+      if (open.answers->settled(filled)) {
+        if (!anyOpen) {
+          round.firstOpen = index + 1;
+        }
+        continue;
+      }
+      const auto started = slot.startedAt.load(std::memory_order_relaxed);
+      const runtime::TimePoint at = dueAt(started, round.askedAt, round.limit);
+      if (at > now) {
+        anyOpen = true;
+        nextSweep = std::min(nextSweep.value_or(at), at);
+        continue;
+      }
+      if (started == kNotStarted) {
+        slot.unwanted = true;  // skipped if it has not started yet
+      } else if (!slot.finished.load(std::memory_order_acquire)) {
+        // Hangs: later askers of the path join the call rather than start another.
+        auto hung = std::make_shared<InFlight>();
+        hung->path = round.queries[index].path;
+        hung->startedAt = started;
+        if (shared_->byPath.try_emplace(hung->path, hung).second) {
+          slot.hung = std::move(hung);
+        }
+      }
+      dueInRounds.push_back(DueInRound{open, filled});
+    }
+  }
   if (nextSweep) {
     sweepTimer_.cancel();
     armSweep(*nextSweep);
@@ -421,6 +695,12 @@ void StatusQueries::sweep() {
       if (running->waiting.empty()) {
         running->unwanted = true;  // a query that has not started yet is skipped
       }
+    }
+  }
+  for (const DueInRound& due : dueInRounds) {
+    if (!due.open.answers->settled(due.filled)) {
+      countFilled(shared_, *due.open.round);
+      due.open.answers->settle(due.filled, std::make_exception_ptr(runtime::TimeLimitExceeded()));
     }
   }
 }

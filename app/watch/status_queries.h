@@ -53,10 +53,12 @@ class StatusQueries {
   // The path's status; with a limit, gives up after it with TimeLimitExceeded (the late answer is
   // ignored).
   runtime::Task<FileStatus> query(std::string path, std::optional<runtime::Duration> limit);
-  // The same for a pass's first queries, without a coroutine or a completion per path: the answer
-  // (or TimeLimitExceeded, or the failure) settles slot `index` of `round`.
-  void askInto(const std::shared_ptr<AnswerRound>& round, std::size_t index, std::string path,
-               runtime::Duration limit);
+  // A pass's first queries, all at once and each with the limit, without a coroutine, a
+  // completion or a record of its own per path: each answer (or TimeLimitExceeded, or the failure)
+  // fills its slot of `round`. The answers are kept side by side and come back to the loop a
+  // delivery at a time, and one timer watches all their limits.
+  void askRound(const std::shared_ptr<AnswerRound>& round, std::vector<RoundQuery> queries,
+                runtime::Duration limit);
 
   // Queries given up at their limit whose calls have not yet returned.
   std::size_t inFlight() const;
@@ -67,19 +69,32 @@ class StatusQueries {
   class Askers;
   struct InFlight;
   struct Batch;
+  struct JobBatch;
+  struct Round;
   struct Limited;
+  struct OpenRound;
   static void submit(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
   static void runBatch(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& batch);
-  static void run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
+  static void run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job,
+                  runtime::TimePoint begun);
+  static void runInRound(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& batch,
+                         std::size_t index, runtime::TimePoint begun);
   static void deliver(const std::shared_ptr<Shared>& shared);
+  static void deliverRound(const std::shared_ptr<Shared>& shared,
+                           const std::shared_ptr<Round>& round);
   // Hands the finished queries' answers to their askers, in the order they finished.
   static void handOver(const std::shared_ptr<Shared>& shared);
+  static void handOverRound(const std::shared_ptr<Shared>& shared, Round& round);
+  // Counts one more of the round's slots filled; forgets the round once all are.
+  static void countFilled(const std::shared_ptr<Shared>& shared, Round& round);
+  // Hands one finished query's answer to everyone waiting for it.
+  static void settle(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job);
   std::shared_ptr<InFlight> ask(std::string path, Asker asker,
                                 std::optional<runtime::Duration> limit);
   // Watches the limit of one asker.
   void limit(Limited limited);
   void armSweep(runtime::TimePoint at);
-  // Gives up on the askers whose limit has passed.
+  // Gives up on the askers and the rounds' queries whose limit has passed.
   void sweep();
 
   runtime::Loop& loop_;
