@@ -55,10 +55,19 @@ measure() {
   started+=("$pid")
   sleep 20  # start-up and the first passes are not measured
   if [ -n "$title" ]; then
-    local window
+    # Closed as a user does: a click on the header's title (nothing there reacts), then Alt+F4
+    # (without a window manager there is no activating a window otherwise); the pointer then rests
+    # away from where the window was.
+    local window X Y
     window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
-    xdotool windowactivate --sync "$window" key alt+F4 >/dev/null 2>&1 || true
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + 100)) $((Y + 32)) click 1 sleep 0.5 key alt+F4 \
+      mousemove 1599 899 >/dev/null 2>&1 || true
     sleep 10
+    if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then
+      echo "the window of $title did not close to the tray" >&2
+      exit 1
+    fi
   fi
   local t0 t1 m0 m1
   t0=$(ticks "$pid")

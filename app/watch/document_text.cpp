@@ -1,7 +1,6 @@
 #include "app/watch/document_text.h"
 
 #include <charconv>
-#include <string_view>
 
 #include "app/watch/json.h"
 #include "app/watch/local_time.h"
@@ -9,30 +8,6 @@
 namespace tallowin::app {
 
 namespace {
-
-// Whether `encoded` is `path` as appendJsonString writes it, for a path that needs no escape
-// but those of the quotation mark and the reverse solidus; anything else is encoded again.
-bool encodes(std::string_view encoded, std::string_view path) {
-  if (encoded.size() < 2 || encoded.front() != '"' || encoded.back() != '"') {
-    return false;
-  }
-  encoded = encoded.substr(1, encoded.size() - 2);
-  std::size_t at = 0;
-  for (const char c : path) {
-    if (c == '"' || c == '\\') {
-      if (at + 1 >= encoded.size() || encoded[at] != '\\' || encoded[at + 1] != c) {
-        return false;
-      }
-      at += 2;
-    } else {
-      if (at >= encoded.size() || encoded[at] != c) {
-        return false;
-      }
-      ++at;
-    }
-  }
-  return at == encoded.size();
-}
 
 void appendInteger(std::string& out, std::int64_t value) {
   char digits[24];
@@ -44,7 +19,8 @@ void appendInteger(std::string& out, std::int64_t value) {
 
 bool DocumentText::take(Record& record, const Target& target) {
   bool same = true;
-  if (!encodes(record.path, target.path)) {
+  if (record.path.empty() || record.rawPath != target.path) {
+    record.rawPath = target.path;
     record.path.clear();
     appendJsonString(record.path, target.path);
     same = false;

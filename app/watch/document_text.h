@@ -26,7 +26,8 @@ class DocumentText {
  private:
   // What was encoded for the record at one list position.
   struct Record {
-    std::string path;  // as JSON text, quotation marks included; empty: not kept
+    std::string rawPath;  // the path the text below encodes
+    std::string path;     // as JSON text, quotation marks included; empty: not kept
     std::optional<DateTime> modified;
     std::string modifiedText;  // as JSON text: quoted, or null
     bool enabled = true;

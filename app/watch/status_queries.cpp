@@ -160,6 +160,11 @@ struct StatusQueries::Batch {
   // query nobody has taken, which may hang, or has no more to take.
   virtual void flush(const std::shared_ptr<Shared>& /*shared*/,
                      const std::shared_ptr<Batch>& /*self*/) {}
+  // The same for answers held back since `begun` minus the gathering time, as the thread begins
+  // its next step at `begun` (on Clock).
+  virtual void flushGathered(const std::shared_ptr<Shared>& /*shared*/,
+                             const std::shared_ptr<Batch>& /*self*/, runtime::TimePoint /*begun*/) {
+  }
 
   // The next query to run, preferably from `stretch` (updated to where it came from); none when
   // every query has been taken.
@@ -260,6 +265,14 @@ struct StatusQueries::Round final : Batch {
       postDelivery(shared, self);
     }
   }
+  void flushGathered(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& self,
+                     runtime::TimePoint begun) override {
+    const runtime::Duration::rep since = unpostedSince.load(std::memory_order_relaxed);
+    if (since != kNotStarted &&
+        begun - runtime::TimePoint(runtime::Duration(since)) >= kGatherFor) {
+      postDelivery(shared, self);
+    }
+  }
   // Posts a delivery unless one is on its way.
   void postDelivery(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& self) {
     if (!deliveryPosted.load() && !deliveryPosted.exchange(true)) {
@@ -355,7 +368,9 @@ void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
     if (batch->noneLeftUntaken(*stretch)) {
       batch->flush(shared, batch);
     }
-    batch->runOne(shared, batch, *index, runtime::WorkerPool::stillWorking());
+    const runtime::TimePoint begun = runtime::WorkerPool::stillWorking();
+    batch->flushGathered(shared, batch, begun);
+    batch->runOne(shared, batch, *index, begun);
   }
   batch->flush(shared, batch);
   runtime::WorkerPool::nothingDone();
@@ -402,24 +417,17 @@ void StatusQueries::runInRound(const std::shared_ptr<Shared>& shared,
   }
   slot.finished.store(true, std::memory_order_release);
   // One delivery at a time is on its way to the loop, and every answer that finishes before it
-  // runs goes with it. Quick answers wait up to kGatherFor for others to go with; one left waiting
-  // by a thread whose next query hangs goes with another thread's answers, or when a thread runs
-  // the last query or runs out of them (see runBatch).
+  // runs goes with it. Quick answers wait up to kGatherFor for others to go with, as the thread
+  // sees when it begins its next step, and one that took as long itself goes then at once; one left
+  // waiting by a thread whose next query hangs goes with another thread's answers, or when a
+  // thread runs the last query or runs out of them (see runBatch).
   slot.nextFinished = round.finished.load(std::memory_order_relaxed);
   while (!round.finished.compare_exchange_weak(slot.nextFinished, index, std::memory_order_release,
                                                std::memory_order_relaxed)) {
   }
-  if (round.deliveryPosted.load()) {
-    return;
-  }
-  const runtime::Duration::rep done = runtime::Clock::now().time_since_epoch().count();
-  runtime::Duration::rep since = round.unpostedSince.load(std::memory_order_relaxed);
-  if (since == kNotStarted) {
-    since = begun.time_since_epoch().count();
-    round.unpostedSince.store(since, std::memory_order_relaxed);
-  }
-  if (runtime::Duration(done - since) >= Round::kGatherFor) {
-    round.postDelivery(shared, batch);
+  if (!round.deliveryPosted.load() &&
+      round.unpostedSince.load(std::memory_order_relaxed) == kNotStarted) {
+    round.unpostedSince.store(begun.time_since_epoch().count(), std::memory_order_relaxed);
   }
 }
 

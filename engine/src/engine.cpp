@@ -285,6 +285,7 @@ void Engine::setHidden(bool hidden) {
   if (view_) {
     if (hidden) {
       view_->releasePresentation();
+      view_->forgetPointer();
     } else {
       view_->refreshMetrics();
     }

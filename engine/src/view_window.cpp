@@ -203,6 +203,16 @@ void ViewWindow::pointer(int kind, LPARAM lparam) {
                       static_cast<float>(GET_Y_LPARAM(lparam)));
 }
 
+void ViewWindow::forgetPointer() {
+  if (!tracking_) {
+    return;
+  }
+  TRACKMOUSEEVENT track{sizeof(track), TME_CANCEL | TME_LEAVE, window_.get(), 0};
+  ::TrackMouseEvent(&track);
+  tracking_ = false;
+  listener_.onPointer(TALLOWIN_POINTER_LEAVE, 0, 0);
+}
+
 LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   if (accessibility_) {
     if (const std::optional<LRESULT> answer =
@@ -221,6 +231,11 @@ LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       refreshMetrics();
       return 0;
     case WM_MOUSEMOVE:
+      // The system may still move the pointer over a window it has just hidden (Wine does, once
+      // its window is gone from under the pointer); nothing of a hidden view is under it.
+      if (!::IsWindowVisible(window_.get())) {
+        return 0;
+      }
       if (!tracking_) {
         TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_.get(), 0};
         tracking_ = ::TrackMouseEvent(&track) != FALSE;

@@ -46,6 +46,11 @@ class ViewWindow {
   void refreshMetrics();
   // Lets go of the presented pixels while the window is hidden; the next frame brings new ones.
   void releasePresentation();
+  // The window is hidden: the pointer is over nothing of the view any more, and its leaving is no
+  // longer tracked (the system's tracking may poll the pointer until it leaves, which it never
+  // does from a hidden window: under Wine, a timer every 400 ms for as long as the program hides
+  // in the tray).
+  void forgetPointer();
   // Offers UI Automation the module's semantic view from now on.
   void enableAccessibility(AccessibilitySource& source);
 

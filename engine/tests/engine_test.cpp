@@ -459,6 +459,36 @@ TEST_F(EngineTest, APressWhoseCaptureIsTakenAwayIsCancelled) {
   EXPECT_EQ(log.pointerKinds, (std::vector<int>{TALLOWIN_POINTER_DOWN, TALLOWIN_POINTER_UP}));
 }
 
+TEST_F(EngineTest, AHiddenWindowTracksThePointerNoLonger) {
+  start();
+  ::ShowWindow(host.window, SW_SHOW);
+  ::MoveWindow(view, 0, 0, 320, 200, TRUE);
+  ASSERT_TRUE(pumpUntil([&] { return log.started; }));
+  // The pointer rests over the view, as when the user closes the window to the tray. The window
+  // goes to the pointer, which stays where it is for the tests beside this one.
+  POINT pointer{};
+  ::GetCursorPos(&pointer);
+  POINT viewAt{0, 0};
+  ::ClientToScreen(view, &viewAt);
+  RECT frame{};
+  ::GetWindowRect(host.window, &frame);
+  ::MoveWindow(host.window, frame.left + pointer.x - viewAt.x - 10,
+               frame.top + pointer.y - viewAt.y - 10, 600, 400, TRUE);
+  ::SendMessageW(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  const auto trackedLeave = [&] {
+    TRACKMOUSEEVENT query{sizeof(query), TME_QUERY, nullptr, 0};
+    return ::TrackMouseEvent(&query) && query.hwndTrack == view && (query.dwFlags & TME_LEAVE);
+  };
+  ASSERT_TRUE(trackedLeave());
+
+  ::ShowWindow(host.window, SW_HIDE);
+  EXPECT_FALSE(trackedLeave());
+  // A move the system still sends the hidden window starts no tracking either.
+  ::SendMessageW(view, WM_MOUSEMOVE, 0, MAKELPARAM(12, 12));
+  EXPECT_FALSE(trackedLeave());
+  EXPECT_EQ(log.pointerKinds, (std::vector<int>{TALLOWIN_POINTER_MOVE, TALLOWIN_POINTER_LEAVE}));
+}
+
 TEST(EngineStart, AModuleThatCannotBeLoadedGivesNull) {
   EXPECT_EQ(createEngine(L"data\\missing.so", "0"), nullptr);
   // A library that is not a module (no module exports).
