@@ -34,6 +34,7 @@ WorkerPool::WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout)
   core_->working = limits.working;
   core_->blockedAfter = limits.blockedAfter;
   core_->latencyFrom = limits.latencyFrom;
+  core_->ownerWatches = limits.watchedByOwner;
   core_->idleTimeout = idleTimeout;
 }
 
@@ -182,8 +183,8 @@ void WorkerPool::submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jo
     // Jobs left waiting behind busy threads: someone must notice when those get stuck. The
     // watcher stays between bursts, as the working threads do, so work that comes back at
     // intervals wakes it rather than starting it anew.
-    if (core->blockedAfter != Duration::max() && core->queue.size() > core->idle + start &&
-        core->threads < core->maxThreads) {
+    if (core->blockedAfter != Duration::max() && !core->ownerWatches &&
+        core->queue.size() > core->idle + start && core->threads < core->maxThreads) {
       if (!core->watching) {
         core->watching = true;
         startWatcher = true;
@@ -213,6 +214,42 @@ bool WorkerPool::saturated() const {
   return !core_->runInline && core_->threads >= core_->maxThreads && core_->idle == 0;
 }
 
+Duration WorkerPool::watchInterval(const Core& core) {
+  // Steps that wait on something far away are looked at as often as one takes.
+  Duration interval = core.blockedAfter / 2;
+  const Duration average(core.averageStep.load(std::memory_order_relaxed));
+  if (average >= core.latencyFrom) {
+    interval = std::min(interval, average);
+  } else if (average == Duration::zero() && core.latencyFrom != Duration::max()) {
+    interval = std::min(interval, core.latencyFrom);  // nothing timed yet
+  }
+  return std::max(interval, Duration(kShortestWatch));
+}
+
+Duration WorkerPool::watchInterval() const {
+  return watchInterval(*core_);
+}
+
+std::optional<Duration> WorkerPool::watchOnce() {
+  std::size_t count = 0;
+  Duration interval{};
+  {
+    std::lock_guard lock(core_->mutex);
+    if (core_->closing || core_->runInline || core_->queue.size() <= core_->idle ||
+        core_->threads >= core_->maxThreads) {
+      return std::nullopt;
+    }
+    count = threadsToAdd(*core_);
+    interval = watchInterval(*core_);
+  }
+  try {
+    startThreads(core_, count);
+  } catch (...) {
+    // No thread could start; the next look tries again.
+  }
+  return interval;
+}
+
 void WorkerPool::watch(const std::shared_ptr<Core>& core) {
   std::unique_lock lock(core->mutex);
   const auto jobsWaitBehindBusyThreads = [&] {
@@ -231,15 +268,7 @@ void WorkerPool::watch(const std::shared_ptr<Core>& core) {
     if (core->closing) {
       break;
     }
-    // Steps that wait on something far away are looked at as often as one takes.
-    Duration interval = core->blockedAfter / 2;
-    const Duration average(core->averageStep.load(std::memory_order_relaxed));
-    if (average >= core->latencyFrom) {
-      interval = std::min(interval, average);
-    } else if (average == Duration::zero() && core->latencyFrom != Duration::max()) {
-      interval = std::min(interval, core->latencyFrom);  // nothing timed yet
-    }
-    core->watcherWake.wait_for(lock, std::max(interval, kShortestWatch));
+    core->watcherWake.wait_for(lock, watchInterval(*core));
     if (core->closing) {
       break;
     }

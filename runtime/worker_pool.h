@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "runtime/time.h"
@@ -49,6 +50,10 @@ class WorkerPool {
     Duration blockedAfter;  // a job running this long counts as stuck
     // Steps this long on average are waits: threads are added while jobs queue behind them.
     Duration latencyFrom = Duration::max();
+    // No thread of the pool's own watches for stuck jobs: its owner calls watchOnce() while jobs
+    // may queue, from the timers of a loop that runs anyway (a thread started and ended for each
+    // burst of work costs more than a few timer calls, most of all under Wine).
+    bool watchedByOwner = false;
   };
   WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout);
 
@@ -88,6 +93,15 @@ class WorkerPool {
   // Called by a job that found nothing to do: its moment on the thread is no step to time.
   static void nothingDone();
 
+  // For a pool watched by its owner: looks once for jobs held up behind busy threads, as the
+  // pool's own watcher would, and starts threads for them where those are stuck or the jobs wait
+  // on something far away. Returns when to look again, or none when no job waits behind a busy
+  // thread.
+  std::optional<Duration> watchOnce();
+  // How long to wait before looking for stuck jobs, at the pace the jobs' steps go.
+  Duration watchInterval() const;
+  bool watchedByOwner() const { return core_->ownerWatches; }
+
   // Threads alive now, busy or idle.
   std::size_t threadCount() const;
   // True when a queued job cannot get a thread until a running one ends: every thread is busy and
@@ -113,8 +127,9 @@ class WorkerPool {
     // When each busy thread's job began, or its current step (see stillWorking); written by the
     // busy thread itself, read under the lock by the others.
     std::deque<std::atomic<Duration::rep>*> running;
-    bool watching = false;     // a watcher thread is there to look for stuck jobs
-    bool watcherIdle = false;  // it waits for jobs to queue behind busy threads
+    bool ownerWatches = false;  // see Limits::watchedByOwner
+    bool watching = false;      // a watcher thread is there to look for stuck jobs
+    bool watcherIdle = false;   // it waits for jobs to queue behind busy threads
     std::condition_variable watcherWake;
     std::size_t threads = 0;
     std::size_t idle = 0;  // threads waiting for a job
@@ -126,6 +141,7 @@ class WorkerPool {
   static void recordStep(Core& core, Duration step);
   static void work(const std::shared_ptr<Core>& core);
   static void watch(const std::shared_ptr<Core>& core);
+  static Duration watchInterval(const Core& core);
   // How many threads to add now for the queued jobs; counts them as started. Under the lock.
   static std::size_t threadsToAdd(Core& core);
   static void startThreads(const std::shared_ptr<Core>& core, std::size_t count);

@@ -15,6 +15,7 @@
 #include "memory_file_system.h"
 #include "runtime/errors.h"
 #include "runtime/tests/test_support.h"
+#include "runtime/thread_loop.h"
 #include "runtime/virtual_loop.h"
 #include "runtime/wall_clock.h"
 
@@ -450,14 +451,24 @@ class DistantShare : public MemoryFileSystem {
   std::atomic<std::size_t> mostAtOnce_{0};
 };
 
-// Asks for `count` paths at once and runs the loop until every answer is in.
-bool askAll(VirtualLoop& loop, StatusQueries& queries, int count) {
+// Asks for `count` paths at once and runs the loop until every answer is in (or 20 s have
+// passed). A real loop: the loop's timers look for stuck threads of the program's own pool.
+bool askAll(ThreadLoop& loop, StatusQueries& queries, int count) {
   std::vector<Task<FileStatus>> asked;
   for (int i = 0; i < count; ++i) {
     asked.push_back(queries.query("file-" + std::to_string(i), 4s));
   }
-  return loop.runUntil(
-      [&] { return std::all_of(asked.begin(), asked.end(), [](auto& t) { return t.done(); }); });
+  const auto allDone = [&] {
+    return std::all_of(asked.begin(), asked.end(), [](auto& t) { return t.done(); });
+  };
+  Timer check = loop.startPeriodicTimer(1ms, [&] {
+    if (allDone()) {
+      loop.quit();
+    }
+  });
+  Timer guard = loop.startTimer(20s, [&] { loop.quit(); });
+  loop.run();
+  return allDone();
 }
 
 }  // namespace
@@ -478,7 +489,7 @@ TEST(StatusQueries, ASlowShareIsAskedByManyThreadsAtOnceAQuickOneByTheWorkingFew
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    VirtualLoop loop;
+    ThreadLoop loop;
     WorkerPool pool(kStatusQueryThreads, 30s);
     DistantShare share(c.latency);
     StatusQueries queries(loop, pool, share);
@@ -491,12 +502,70 @@ TEST(StatusQueries, ASlowShareIsAskedByManyThreadsAtOnceAQuickOneByTheWorkingFew
 }
 
 TEST(StatusQueries, EveryThreadOfTheProgramsQueriesEndsOnceIdleForThePoolsIdleLife) {
-  VirtualLoop loop;
+  ThreadLoop loop;
   WorkerPool pool(kStatusQueryThreads, 20ms);
   DistantShare share(5ms);
   StatusQueries queries(loop, pool, share);
   ASSERT_TRUE(askAll(loop, queries, 100));
   EXPECT_GT(share.mostAtOnce(), kStatusQueryThreads.working);
   // Idle in the tray the program keeps no query thread: each holds about a megabyte under Wine.
-  EXPECT_TRUE(loop.runUntil([&] { return pool.threadCount() == 0; }));
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (pool.threadCount() != 0 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(pool.threadCount(), 0u);
+}
+
+TEST(StatusQueries, WithTheLoopWatchingForStuckThreadsQueriesThatHangHoldBackNoneOfTheOthers) {
+  // The program's pool has no watcher thread of its own: the loop's timers start a thread in
+  // place of each that hangs, for the queries asked one by one and for a pass's round alike.
+  for (const bool asRound : {false, true}) {
+    SCOPED_TRACE(asRound ? "asked as a round" : "asked one by one");
+    std::set<std::string> held;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 60; ++i) {
+      paths.push_back("file-" + std::to_string(i));
+      if (i % 12 == 5) {
+        held.insert(paths.back());
+      }
+    }
+    ThreadLoop loop;
+    WorkerPool pool(WorkerPool::Limits{1, held.size() + 1, 5ms, Duration::max(), true}, 30s);
+    HeldShare share(held);
+    StatusQueries queries(loop, pool, share);
+    std::vector<Task<FileStatus>> asked;
+    std::shared_ptr<AnswerRound> round;
+    if (asRound) {
+      round = std::make_shared<AnswerRound>(loop, paths.size());
+      std::vector<RoundQuery> queried;
+      for (std::size_t slot = 0; slot < paths.size(); ++slot) {
+        queried.push_back(RoundQuery{slot, paths[slot]});
+      }
+      queries.askRound(round, std::move(queried), 4s);
+    } else {
+      for (const std::string& path : paths) {
+        asked.push_back(queries.query(path, 4s));
+      }
+    }
+    const auto othersAnswered = [&] {
+      for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!held.contains(paths[i]) && !(asRound ? round->settled(i) : asked[i].done())) {
+          return false;
+        }
+      }
+      return true;
+    };
+    // Before any limit: each hung query is left behind once it has run for 5 ms.
+    Timer check = loop.startPeriodicTimer(1ms, [&] {
+      if (othersAnswered()) {
+        loop.quit();
+      }
+    });
+    Timer guard = loop.startTimer(3s, [&] { loop.quit(); });
+    loop.run();
+    EXPECT_TRUE(othersAnswered());
+    for (const std::string& path : held) {
+      share.release(path);
+    }
+  }
 }

@@ -100,6 +100,17 @@ struct StatusQueries::OpenRound {
 
 struct StatusQueries::Shared {
   explicit Shared(runtime::WorkerPool& pool) : workers(&pool), submitter(pool.submitter()) {}
+  // Finished queries whose delivery the loop refused, as it had stopped, hold themselves until
+  // now.
+  ~Shared() {
+    for (InFlight* job = finished.exchange(nullptr); job != nullptr;) {
+      InFlight* next = job->nextFinished;
+      job->holdWhileFinished.reset();
+      job = next;
+    }
+  }
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
   runtime::WorkerPool* workers;  // loop thread only
   runtime::WorkerPool::Submitter submitter;
   FileSystem* fileSystem = nullptr;
@@ -122,6 +133,10 @@ struct StatusQueries::Shared {
   // Loop thread: the rounds with slots still to fill, and what to do once none is left.
   std::vector<OpenRound> rounds;
   std::function<void()> noRoundsLeft;
+  // Loop thread, for a pool its owner watches: the batches that may still have queries no thread
+  // has taken, and what starts the watch over them.
+  std::vector<std::weak_ptr<Batch>> watched;
+  std::function<void()> startWatching;
 };
 
 // Queries handed to the threads together, cut into stretches of neighbours in list order. A
@@ -192,6 +207,12 @@ struct StatusQueries::Batch {
   // Whether no query is left untaken, looked for elsewhere only once `stretch` has none left.
   bool noneLeftUntaken(const Stretch& stretch) {
     return stretch.next.load(std::memory_order_relaxed) >= stretch.end && !queriesLeft(stretch);
+  }
+
+  // Whether any query is left that no thread has taken.
+  bool anyUntaken() {
+    return nextStretch.load(std::memory_order_relaxed) < stretches.size() ||
+           begunWithQueriesLeft() != nullptr;
   }
 
   // Whether any query besides those already taken is left, in `stretch` or anywhere else.
@@ -315,6 +336,15 @@ StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
   shared_->fileSystem = &fileSystem;
   shared_->inbox = loop.inbox();
   shared_->clock = loop.sharedClock();
+  if (workers.watchedByOwner()) {
+    // The threads of a batch may all hang while it has queries no thread has taken; the loop
+    // looks for that as long as there are any.
+    shared_->startWatching = [this] {
+      if (!watchTimer_.active()) {
+        watchTimer_ = loop_.startTimer(shared_->workers->watchInterval(), [this] { watchStuck(); });
+      }
+    };
+  }
   shared_->noRoundsLeft = [this] {
     // Nothing left to watch: no timer wakes the loop for it.
     if (limited_.empty()) {
@@ -325,6 +355,8 @@ StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
 
 StatusQueries::~StatusQueries() {
   shared_->noRoundsLeft = nullptr;
+  shared_->startWatching = nullptr;
+  shared_->watched.clear();
   shared_->rounds.clear();
   shared_->closed = true;
   shared_->gone = true;
@@ -346,6 +378,7 @@ void StatusQueries::submit(const std::shared_ptr<Shared>& shared,
       if (!shared->closed) {
         batch->queuedTurns = 1;
         shared->workers->submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
+        watch(shared, batch);
       }
     });
   }
@@ -589,6 +622,28 @@ void StatusQueries::askRound(const std::shared_ptr<AnswerRound>& round,
   armSweep(now + limit);
   batch->queuedTurns = 1;
   shared_->workers->submit([shared = shared_, batch] { runBatch(shared, batch); }, batch->sentAt);
+  watch(shared_, batch);
+}
+
+void StatusQueries::watch(const std::shared_ptr<Shared>& shared,
+                          const std::shared_ptr<Batch>& batch) {
+  if (shared->startWatching) {
+    shared->watched.push_back(batch);
+    shared->startWatching();
+  }
+}
+
+void StatusQueries::watchStuck() {
+  std::erase_if(shared_->watched, [](const std::weak_ptr<Batch>& watched) {
+    const std::shared_ptr<Batch> batch = watched.lock();
+    return !batch || !batch->anyUntaken();
+  });
+  if (shared_->watched.empty()) {
+    return;  // every query has a thread: the next batch starts the watch again
+  }
+  const std::optional<runtime::Duration> next = shared_->workers->watchOnce();
+  watchTimer_ =
+      loop_.startTimer(next.value_or(shared_->workers->watchInterval()), [this] { watchStuck(); });
 }
 
 void StatusQueries::limit(Limited limited) {

@@ -13,18 +13,20 @@
 
 namespace tallowin::app {
 
-// Threads for status queries: two work at once, as local files are work for the cores, which
-// more threads would mostly fight over (each more costs CPU and gains little time); a query still
-// running after 50 ms counts as stuck (a share that does not answer holds its thread until the
-// system gives up), and another thread may start in its place, up to 64 threads in all. A path
-// whose query still hangs is joined rather than asked again, so a day of a dead share keeps one
-// thread per dead file, and never more than 64. Queries that take half a millisecond or more (a
-// distant or busy server; a local file answers in microseconds) are served by as many threads as
-// are waiting for them, up to the same 64. Every thread ends as the pool's idle life says, the
-// working ones too: an idle thread holds about a megabyte under Wine, more than the program's
-// own memory, and the program rests in the tray most of its life; a pass starts its threads anew.
+// Threads for status queries: one works at a time, as local files are work for the cores, which
+// more threads mostly fight over (on Linux a second costs about half as much CPU again for little
+// time; under Wine the calls on two threads wait on each other); a query still running after
+// 50 ms counts as stuck (a share that does not answer holds its thread until the system gives up),
+// and another thread may start in its place, up to 64 threads in all. A path whose query still
+// hangs is joined rather than asked again, so a day of a dead share keeps one thread per dead file,
+// and never more than 64. Queries that take half a millisecond or more (a distant or busy server;
+// a local file answers in microseconds) are served by as many threads as are waiting for them, up
+// to the same 64. Every thread ends as the pool's idle life says, the working one too: an idle
+// thread holds about a megabyte under Wine, more than the program's own memory, and the program
+// rests in the tray most of its life; a pass starts its thread anew. The loop, not a thread of
+// the pool's own, looks for stuck threads while queries wait for one.
 inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{
-    2, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500)};
+    1, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500), true};
 
 // File status queries on worker threads. A query on an unreachable share can hang for a long
 // time; while one for a path that was given up at its limit is still running, a new query for
@@ -96,11 +98,16 @@ class StatusQueries {
   void armSweep(runtime::TimePoint at);
   // Gives up on the askers and the rounds' queries whose limit has passed.
   void sweep();
+  // Has the pool watched (by its owner, this) while the batch has queries no thread has taken.
+  static void watch(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& batch);
+  // Looks for stuck threads while a batch still has such queries.
+  void watchStuck();
 
   runtime::Loop& loop_;
   std::shared_ptr<Shared> shared_;
   std::vector<Limited> limited_;  // askers with a limit (settled ones stay until a sweep)
   runtime::Timer sweepTimer_;
+  runtime::Timer watchTimer_;
   runtime::TimePoint sweepAt_{};
   std::size_t pruneAt_ = 64;
 };

@@ -223,3 +223,34 @@ TEST(WorkerPool, AJobThatKeepsMakingProgressIsNotTakenForStuck) {
   EXPECT_FALSE(queuedRanBeforeIt.load());
   EXPECT_EQ(pool.threadCount(), 1u);
 }
+
+TEST(WorkerPool, APoolItsOwnerWatchesStartsAThreadForAStuckJobOnlyWhenLookedAt) {
+  // One working thread whose job hangs, and a job queued behind it: the pool starts no watcher of
+  // its own, so the queued job waits until the owner looks, and a look then finds the first job
+  // stuck and starts a thread for the second.
+  WorkerPool pool(WorkerPool::Limits{1, 4, 5ms, Duration::max(), true}, 30s);
+  EXPECT_EQ(pool.watchOnce(), std::nullopt);  // nothing queued: no need to look again
+  auto gate = std::make_shared<Gate>();
+  std::atomic<bool> hung{false};
+  std::atomic<bool> queuedDone{false};
+  pool.submit([gate, &hung] {
+    hung = true;
+    gate->wait();
+  });
+  pool.submit([&] { queuedDone = true; });
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;
+  while (!hung && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(1ms);
+  }
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(queuedDone.load());
+  EXPECT_EQ(pool.threadCount(), 1u);
+
+  EXPECT_NE(pool.watchOnce(), std::nullopt);  // a job was waiting: look again later
+  while (!queuedDone && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(queuedDone.load());
+  EXPECT_EQ(pool.threadCount(), 2u);
+  gate->open();
+}
