@@ -569,3 +569,25 @@ TEST(StatusQueries, WithTheLoopWatchingForStuckThreadsQueriesThatHangHoldBackNon
     }
   }
 }
+
+TEST(StatusQueries, AnswersHeldBackByAThreadThatThenHangsReachTheLoopAtItsNextLook) {
+  // The only thread there may be answers two quick queries, keeps them back to gather more, and
+  // hangs on the third with a fourth still untaken: no other thread can come to send them, and
+  // the loop's next look for stuck threads takes them.
+  ThreadLoop loop;
+  WorkerPool pool(WorkerPool::Limits{1, 1, 100ms, Duration::max(), true}, 30s);
+  HeldShare share({"hung"});
+  StatusQueries queries(loop, pool, share);
+  auto round = std::make_shared<AnswerRound>(loop, 4);
+  queries.askRound(round, {{0, "a"}, {1, "b"}, {2, "hung"}, {3, "c"}}, 4s);
+  Timer check = loop.startPeriodicTimer(1ms, [&] {
+    if (round->settled(0) && round->settled(1)) {
+      loop.quit();
+    }
+  });
+  Timer guard = loop.startTimer(3s, [&] { loop.quit(); });
+  loop.run();
+  EXPECT_TRUE(round->settled(0) && round->settled(1));
+  EXPECT_FALSE(round->settled(2));
+  share.release("hung");
+}

@@ -452,8 +452,9 @@ void StatusQueries::runInRound(const std::shared_ptr<Shared>& shared,
   // One delivery at a time is on its way to the loop, and every answer that finishes before it
   // runs goes with it. Quick answers wait up to kGatherFor for others to go with, as the thread
   // sees when it begins its next step, and one that took as long itself goes then at once; one left
-  // waiting by a thread whose next query hangs goes with another thread's answers, or when a
-  // thread runs the last query or runs out of them (see runBatch).
+  // waiting by a thread whose next query hangs goes with another thread's answers, when a thread
+  // runs the last query or runs out of them (see runBatch), or at the loop's next look for stuck
+  // threads (see watchStuck), whichever comes first.
   slot.nextFinished = round.finished.load(std::memory_order_relaxed);
   while (!round.finished.compare_exchange_weak(slot.nextFinished, index, std::memory_order_release,
                                                std::memory_order_relaxed)) {
@@ -634,6 +635,12 @@ void StatusQueries::watch(const std::shared_ptr<Shared>& shared,
 }
 
 void StatusQueries::watchStuck() {
+  // Answers a round holds back while its only working thread hangs on the next query go now,
+  // not once a thread started in its place has gathered more.
+  const std::vector<OpenRound> rounds = shared_->rounds;  // filling one may end it
+  for (const OpenRound& open : rounds) {
+    deliverRound(shared_, open.round);
+  }
   std::erase_if(shared_->watched, [](const std::weak_ptr<Batch>& watched) {
     const std::shared_ptr<Batch> batch = watched.lock();
     return !batch || !batch->anyUntaken();
