@@ -1,6 +1,5 @@
 #include "host/system_font_warmup.h"
 
-#include <dwrite.h>
 #include <windows.h>
 
 #include <utility>
@@ -25,8 +24,8 @@ SystemFontWarmup::~SystemFontWarmup() {
 }
 
 void SystemFontWarmup::LetGo() {
-  Reference factory;
-  Reference collection;
+  Microsoft::WRL::ComPtr<IDWriteFactory> factory;
+  Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
   const std::lock_guard lock(mutex_);
   let_go_ = true;
   // Released after the lock, in this order: the collection before its factory.
@@ -40,15 +39,13 @@ void SystemFontWarmup::Read() {
                           ? nullptr
                           : reinterpret_cast<CreateFactoryFunction>(reinterpret_cast<void*>(
                                 ::GetProcAddress(library_, "DWriteCreateFactory")));
-  IDWriteFactory* made = nullptr;
+  Microsoft::WRL::ComPtr<IDWriteFactory> factory;
   if (create == nullptr || FAILED(create(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                         reinterpret_cast<IUnknown**>(&made)))) {
+                                         reinterpret_cast<IUnknown**>(factory.GetAddressOf())))) {
     return;
   }
-  Reference factory(made);
-  IDWriteFontCollection* read = nullptr;
-  made->GetSystemFontCollection(&read, FALSE);
-  Reference collection(read);
+  Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
+  factory->GetSystemFontCollection(&collection, FALSE);
   const std::lock_guard lock(mutex_);
   if (!let_go_) {
     factory_ = std::move(factory);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <unknwn.h>
+#include <dwrite.h>
 #include <windows.h>
+#include <wrl/client.h>
 
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,18 +28,13 @@ class SystemFontWarmup {
  private:
   void Read();
 
-  struct Releaser {
-    void operator()(IUnknown* object) const { object->Release(); }
-  };
-  using Reference = std::unique_ptr<IUnknown, Releaser>;
-
   // DirectWrite, from the system folder only, as the module loads it: it is not a library Windows
   // always takes from there.
   const HMODULE library_;
   std::mutex mutex_;
   bool let_go_ = false;
-  Reference factory_;     // the IDWriteFactory
-  Reference collection_;  // its IDWriteFontCollection
+  Microsoft::WRL::ComPtr<IDWriteFactory> factory_;
+  Microsoft::WRL::ComPtr<IDWriteFontCollection> collection_;  // the factory's system collection
   std::thread thread_;
 };
 

@@ -214,6 +214,10 @@ bool WorkerPool::saturated() const {
   return !core_->runInline && core_->threads >= core_->maxThreads && core_->idle == 0;
 }
 
+bool WorkerPool::jobsWaitBehindBusyThreads(const Core& core) {
+  return core.queue.size() > core.idle && core.threads < core.maxThreads;
+}
+
 Duration WorkerPool::watchInterval(const Core& core) {
   // Steps that wait on something far away are looked at as often as one takes.
   Duration interval = core.blockedAfter / 2;
@@ -235,8 +239,7 @@ std::optional<Duration> WorkerPool::watchOnce() {
   Duration interval{};
   {
     std::lock_guard lock(core_->mutex);
-    if (core_->closing || core_->runInline || core_->queue.size() <= core_->idle ||
-        core_->threads >= core_->maxThreads) {
+    if (core_->closing || core_->runInline || !jobsWaitBehindBusyThreads(*core_)) {
       return std::nullopt;
     }
     count = threadsToAdd(*core_);
@@ -252,14 +255,12 @@ std::optional<Duration> WorkerPool::watchOnce() {
 
 void WorkerPool::watch(const std::shared_ptr<Core>& core) {
   std::unique_lock lock(core->mutex);
-  const auto jobsWaitBehindBusyThreads = [&] {
-    return core->queue.size() > core->idle && core->threads < core->maxThreads;
-  };
   for (;;) {
-    if (!jobsWaitBehindBusyThreads()) {
+    if (!jobsWaitBehindBusyThreads(*core)) {
       core->watcherIdle = true;
-      const bool needed = core->watcherWake.wait_for(
-          lock, core->idleTimeout, [&] { return core->closing || jobsWaitBehindBusyThreads(); });
+      const bool needed = core->watcherWake.wait_for(lock, core->idleTimeout, [&] {
+        return core->closing || jobsWaitBehindBusyThreads(*core);
+      });
       core->watcherIdle = false;
       if (!needed) {
         break;

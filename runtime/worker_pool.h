@@ -142,6 +142,8 @@ class WorkerPool {
   static void work(const std::shared_ptr<Core>& core);
   static void watch(const std::shared_ptr<Core>& core);
   static Duration watchInterval(const Core& core);
+  // Queued jobs outnumber the idle threads, and more threads may start. Under the lock.
+  static bool jobsWaitBehindBusyThreads(const Core& core);
   // How many threads to add now for the queued jobs; counts them as started. Under the lock.
   static std::size_t threadsToAdd(Core& core);
   static void startThreads(const std::shared_ptr<Core>& core, std::size_t count);

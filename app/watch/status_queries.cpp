@@ -115,7 +115,11 @@ struct StatusQueries::Shared {
   runtime::WorkerPool::Submitter submitter;
   FileSystem* fileSystem = nullptr;
   std::shared_ptr<runtime::Inbox> inbox;
-  std::function<runtime::TimePoint()> clock;
+  std::function<runtime::TimePoint()> clock;  // empty: the loop's clock is Clock itself
+  // The loop's time at a moment read as `onClock` on Clock.
+  runtime::TimePoint loopTime(runtime::TimePoint onClock) const {
+    return clock ? clock() : onClock;
+  }
   // Queries given up at their limit while their call still runs: a later asker of the same path
   // joins the call instead of taking another thread. Loop thread.
   std::unordered_map<std::string, std::shared_ptr<InFlight>> byPath;
@@ -204,22 +208,15 @@ struct StatusQueries::Batch {
     }
   }
 
-  // Whether no query is left untaken, looked for elsewhere only once `stretch` has none left.
-  bool noneLeftUntaken(const Stretch& stretch) {
-    return stretch.next.load(std::memory_order_relaxed) >= stretch.end && !queriesLeft(stretch);
-  }
-
   // Whether any query is left that no thread has taken.
   bool anyUntaken() {
     return nextStretch.load(std::memory_order_relaxed) < stretches.size() ||
            begunWithQueriesLeft() != nullptr;
   }
 
-  // Whether any query besides those already taken is left, in `stretch` or anywhere else.
+  // The same, looking first in `stretch`.
   bool queriesLeft(const Stretch& stretch) {
-    return stretch.next.load(std::memory_order_relaxed) < stretch.end ||
-           nextStretch.load(std::memory_order_relaxed) < stretches.size() ||
-           begunWithQueriesLeft() != nullptr;
+    return stretch.next.load(std::memory_order_relaxed) < stretch.end || anyUntaken();
   }
 
   static constexpr std::size_t kMostStretches = 16;
@@ -390,16 +387,15 @@ void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
   batch->queuedTurns.fetch_sub(1);
   Batch::Stretch* stretch = nullptr;
   while (const std::optional<std::size_t> index = batch->take(stretch)) {
-    // The queries not yet taken have waited since the batch went to the threads: the pool adds
-    // threads while that is longer than a query takes, or when this one hangs.
-    if (batch->queuedTurns.load() == 0 && batch->queriesLeft(*stretch)) {
+    if (batch->queriesLeft(*stretch)) {
+      // The queries not yet taken have waited since the batch went to the threads: the pool adds
+      // threads while that is longer than a query takes, or when this one hangs.
       std::size_t none = 0;
-      if (batch->queuedTurns.compare_exchange_strong(none, 1)) {
+      if (batch->queuedTurns.load() == 0 && batch->queuedTurns.compare_exchange_strong(none, 1)) {
         shared->submitter.submit([shared, batch] { runBatch(shared, batch); }, batch->sentAt);
       }
-    }
-    if (batch->noneLeftUntaken(*stretch)) {
-      batch->flush(shared, batch);
+    } else {
+      batch->flush(shared, batch);  // this may be the last query, and it may hang
     }
     const runtime::TimePoint begun = runtime::WorkerPool::stillWorking();
     batch->flushGathered(shared, batch, begun);
@@ -412,7 +408,7 @@ void StatusQueries::runBatch(const std::shared_ptr<Shared>& shared,
 void StatusQueries::run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<InFlight>& job,
                         runtime::TimePoint begun) {
   if (!job->unwanted && !shared->gone) {
-    job->startedAt = (shared->clock ? shared->clock() : begun).time_since_epoch().count();
+    job->startedAt = shared->loopTime(begun).time_since_epoch().count();
     try {
       job->outcome = shared->fileSystem->queryStatus(job->path);
     } catch (...) {
@@ -441,7 +437,7 @@ void StatusQueries::runInRound(const std::shared_ptr<Shared>& shared,
   if (slot.unwanted.load(std::memory_order_relaxed) || shared->gone) {
     return;  // nobody waits for it
   }
-  slot.startedAt.store((shared->clock ? shared->clock() : begun).time_since_epoch().count(),
+  slot.startedAt.store(shared->loopTime(begun).time_since_epoch().count(),
                        std::memory_order_relaxed);
   try {
     slot.status = shared->fileSystem->queryStatus(round.queries[index].path);
@@ -509,6 +505,13 @@ void StatusQueries::handOverRound(const std::shared_ptr<Shared>& shared, Round& 
         answers->settle(filled, slot.status);
       }
     }
+  }
+}
+
+void StatusQueries::deliverOpenRounds(const std::shared_ptr<Shared>& shared) {
+  const std::vector<OpenRound> rounds = shared->rounds;  // filling one may end it
+  for (const OpenRound& open : rounds) {
+    deliverRound(shared, open.round);
   }
 }
 
@@ -637,10 +640,7 @@ void StatusQueries::watch(const std::shared_ptr<Shared>& shared,
 void StatusQueries::watchStuck() {
   // Answers a round holds back while its only working thread hangs on the next query go now,
   // not once a thread started in its place has gathered more.
-  const std::vector<OpenRound> rounds = shared_->rounds;  // filling one may end it
-  for (const OpenRound& open : rounds) {
-    deliverRound(shared_, open.round);
-  }
+  deliverOpenRounds(shared_);
   std::erase_if(shared_->watched, [](const std::weak_ptr<Batch>& watched) {
     const std::shared_ptr<Batch> batch = watched.lock();
     return !batch || !batch->anyUntaken();
@@ -677,10 +677,8 @@ void StatusQueries::armSweep(runtime::TimePoint at) {
 void StatusQueries::sweep() {
   // An answer may be waiting in a delivery not yet run.
   deliver(shared_);
+  deliverOpenRounds(shared_);
   const std::vector<OpenRound> rounds = shared_->rounds;  // filling one may end it
-  for (const OpenRound& open : rounds) {
-    deliverRound(shared_, open.round);
-  }
   const runtime::TimePoint now = loop_.now();
   std::optional<bool> saturated;
   // When a query's limit passes: from when it started, or, while it still waits for a thread,

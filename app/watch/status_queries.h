@@ -87,6 +87,8 @@ class StatusQueries {
   // Hands the finished queries' answers to their askers, in the order they finished.
   static void handOver(const std::shared_ptr<Shared>& shared);
   static void handOverRound(const std::shared_ptr<Shared>& shared, Round& round);
+  // Hands over what every round with slots still to fill has finished.
+  static void deliverOpenRounds(const std::shared_ptr<Shared>& shared);
   // Counts one more of the round's slots filled; forgets the round once all are.
   static void countFilled(const std::shared_ptr<Shared>& shared, Round& round);
   // Hands one finished query's answer to everyone waiting for it.
