@@ -22,10 +22,13 @@ thread_local Duration::rep pendingStepTime = 0;
 thread_local Duration::rep pendingSteps = 0;
 }  // namespace
 
-WorkerPool::WorkerPool(std::size_t maxThreads, std::chrono::milliseconds idleTimeout)
-    : WorkerPool(Limits{maxThreads, maxThreads, Duration::max()}, idleTimeout) {}
+WorkerPool::WorkerPool(std::size_t maxThreads, std::chrono::milliseconds idleTimeout,
+                       ThreadStarter startThread)
+    : WorkerPool(Limits{maxThreads, maxThreads, Duration::max()}, idleTimeout,
+                 std::move(startThread)) {}
 
-WorkerPool::WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout)
+WorkerPool::WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout,
+                       ThreadStarter startThread)
     : core_(std::make_shared<Core>()) {
   if (limits.working == 0 || limits.total < limits.working) {
     throw std::invalid_argument("a worker pool needs at least one working thread");
@@ -36,6 +39,7 @@ WorkerPool::WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout)
   core_->latencyFrom = limits.latencyFrom;
   core_->ownerWatches = limits.watchedByOwner;
   core_->idleTimeout = idleTimeout;
+  core_->startThread = startThread ? std::move(startThread) : ThreadStarter(startDetachedThread);
 }
 
 WorkerPool::WorkerPool(RunInline) : core_(std::make_shared<Core>()) {
@@ -85,7 +89,7 @@ std::size_t WorkerPool::threadsToAdd(Core& core) {
 void WorkerPool::startThreads(const std::shared_ptr<Core>& core, std::size_t count) {
   for (std::size_t started = 0; started < count; ++started) {
     try {
-      startDetachedThread([core] { work(core); });
+      core->startThread([core] { work(core); });
     } catch (...) {
       std::lock_guard lock(core->mutex);
       core->threads -= count - started;
@@ -196,7 +200,7 @@ void WorkerPool::submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jo
   startThreads(core, start);
   if (startWatcher) {
     try {
-      startDetachedThread([core] { watch(core); });
+      core->startThread([core] { watch(core); });
     } catch (...) {
       std::lock_guard lock(core->mutex);
       core->watching = false;  // the next submit tries again

@@ -39,10 +39,16 @@ class WorkerPool {
 
  public:
   using Job = std::function<void()>;
+  // Where the pool's threads come from: it hands over what a thread runs, which returns once the
+  // thread has been idle for the pool's `idleTimeout`. By default each is a thread of its own
+  // (startDetachedThread); a ThreadReserve's starter lends threads that go on waiting there, for
+  // this pool's work or another's.
+  using ThreadStarter = std::function<void(std::function<void()>)>;
 
   // At most `maxThreads` at once, blocked or not.
   explicit WorkerPool(std::size_t maxThreads = 4,
-                      std::chrono::milliseconds idleTimeout = std::chrono::seconds(30));
+                      std::chrono::milliseconds idleTimeout = std::chrono::seconds(30),
+                      ThreadStarter startThread = {});
 
   struct Limits {
     std::size_t working;    // threads running jobs that are not (yet) stuck
@@ -55,7 +61,7 @@ class WorkerPool {
     // burst of work costs more than a few timer calls, most of all under Wine).
     bool watchedByOwner = false;
   };
-  WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout);
+  WorkerPool(Limits limits, std::chrono::milliseconds idleTimeout, ThreadStarter startThread = {});
 
   // A pool that runs each job at once on the submitting thread: for tests on the virtual loop,
   // where blocking work is a fake that must not leave the loop's thread.
@@ -135,6 +141,7 @@ class WorkerPool {
     std::size_t idle = 0;  // threads waiting for a job
     bool closing = false;
     bool runInline = false;
+    ThreadStarter startThread;
   };
   static void submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jobs,
                        TimePoint queuedSince);

@@ -23,6 +23,7 @@
 #include "app/module_library/host_channel.h"
 #include "app/module_library/hosted_loop.h"
 #include "runtime/errors.h"
+#include "runtime/thread_reserve.h"
 #include "runtime/wall_clock.h"
 #include "runtime/worker_pool.h"
 #include "tallowin/module_api.h"
@@ -36,9 +37,14 @@ using namespace tallowin::app;
 
 namespace {
 
-// Worker threads end this long after their last job, whichever pool they serve: resting in the
-// tray between passes the program keeps none (under Wine each idle thread holds about a megabyte).
-constexpr std::chrono::milliseconds kIdleThreadLife{2000};
+// The program's blocking work (status queries, saves) runs on threads of one reserve, so a pass,
+// the save after it and the confirmations that follow share one thread rather than each pool
+// making its own. A thread ends this long after its last work: resting in the tray between passes
+// the program keeps none (under Wine each thread holds about a megabyte).
+constexpr std::chrono::milliseconds kSpareThreadLife{2000};
+// A pool's thread goes back to the reserve as soon as its pool has nothing queued, where it waits
+// for either pool's next job.
+constexpr std::chrono::milliseconds kPoolIdleLife{0};
 
 // How long the end of the program waits for the saves already under way. At the end of a
 // session Windows waits five seconds for a program before it offers the user to end it: the
@@ -128,8 +134,9 @@ struct TallowinModule {
   // The platform's text: the installed fonts, read again when they change.
   std::shared_ptr<ui::TextEngine> text;
   HostedLoop loop;
-  runtime::WorkerPool workers{kStatusQueryThreads, kIdleThreadLife};
-  runtime::WorkerPool saveWorkers{1, kIdleThreadLife};
+  runtime::ThreadReserve threads{kSpareThreadLife};
+  runtime::WorkerPool workers{kStatusQueryThreads, kPoolIdleLife, threads.starter()};
+  runtime::WorkerPool saveWorkers{1, kPoolIdleLife, threads.starter()};
   runtime::SystemWallClock wallClock;
   HostChannel channel;
   ChannelNotificationComponent notifications;

@@ -1,0 +1,78 @@
+#include "runtime/thread_reserve.h"
+
+#include <utility>
+
+#include "runtime/worker_pool.h"
+
+namespace tallowin::runtime {
+
+ThreadReserve::ThreadReserve(std::chrono::milliseconds spareLife)
+    : core_(std::make_shared<Core>()) {
+  core_->spareLife = spareLife;
+}
+
+ThreadReserve::~ThreadReserve() {
+  std::lock_guard lock(core_->mutex);
+  core_->closing = true;
+  core_->handedOver.notify_all();
+}
+
+void ThreadReserve::Starter::operator()(Body body) const {
+  {
+    std::lock_guard lock(core_->mutex);
+    if (!core_->closing && core_->waiting > core_->handed.size()) {
+      core_->handed.push_back(std::move(body));
+      core_->handedOver.notify_one();
+      return;
+    }
+    ++core_->threads;
+  }
+  try {
+    startDetachedThread(
+        [core = core_, first = std::move(body)]() mutable { serve(core, std::move(first)); });
+  } catch (...) {
+    std::lock_guard lock(core_->mutex);
+    --core_->threads;
+    throw;
+  }
+}
+
+void ThreadReserve::serve(const std::shared_ptr<Core>& core, Body first) {
+  Body body = std::move(first);
+  std::unique_lock lock(core->mutex);
+  for (;;) {
+    lock.unlock();
+    try {
+      body();
+    } catch (...) {
+      // A body reports its own failures; the thread goes on serving.
+    }
+    body = nullptr;
+    lock.lock();
+    if (core->closing) {
+      break;
+    }
+    ++core->waiting;
+    core->handedOver.wait_for(lock, core->spareLife,
+                              [&] { return core->closing || !core->handed.empty(); });
+    --core->waiting;
+    if (core->handed.empty()) {
+      break;  // the reserve ends, or no work came within the thread's spare life
+    }
+    body = std::move(core->handed.front());
+    core->handed.pop_front();
+  }
+  --core->threads;
+}
+
+std::size_t ThreadReserve::threadCount() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->threads;
+}
+
+std::size_t ThreadReserve::waitingCount() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->waiting;
+}
+
+}  // namespace tallowin::runtime
