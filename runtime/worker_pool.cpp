@@ -12,7 +12,8 @@ thread_local std::atomic<Duration::rep>* currentJobSince = nullptr;
 // Whether the busy thread's job marks its steps (then the time before the first mark is none).
 thread_local bool currentJobMarksSteps = false;
 thread_local bool currentJobDidNothing = false;
-thread_local void* currentCore = nullptr;
+// The pool of the busy thread's job.
+thread_local const void* currentCore = nullptr;
 // A step's weight in the running average: one slow step (a thread preempted on a busy machine)
 // moves it little.
 constexpr Duration::rep kAverageWeight = 16;
@@ -148,14 +149,38 @@ TimePoint WorkerPool::stillWorking() {
   const TimePoint at = Clock::now();
   if (currentJobSince != nullptr) {
     const Duration::rep now = at.time_since_epoch().count();
+    const auto& core = *static_cast<const std::shared_ptr<Core>*>(currentCore);
+    bool waited = false;
     if (currentJobMarksSteps) {
-      recordStep(*static_cast<Core*>(currentCore),
-                 Duration(now - currentJobSince->load(std::memory_order_relaxed)));
+      const Duration step(now - currentJobSince->load(std::memory_order_relaxed));
+      recordStep(*core, step);
+      waited = step >= core->latencyFrom;
     }
     currentJobMarksSteps = true;
     currentJobSince->store(now, std::memory_order_relaxed);
+    if (waited) {
+      addThreadsForQueuedJobs(core);
+    }
   }
   return at;
+}
+
+void WorkerPool::addThreadsForQueuedJobs(const std::shared_ptr<Core>& core) {
+  // A step that waited on something far away: the jobs queued behind it get threads now, from the
+  // thread that saw it, rather than at the next look for stuck jobs.
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(core->mutex);
+    if (core->closing) {
+      return;
+    }
+    count = threadsToAdd(*core);
+  }
+  try {
+    startThreads(core, count);
+  } catch (...) {
+    // No thread could start; the next submit or look tries again.
+  }
 }
 
 void WorkerPool::nothingDone() {
@@ -223,13 +248,13 @@ bool WorkerPool::jobsWaitBehindBusyThreads(const Core& core) {
 }
 
 Duration WorkerPool::watchInterval(const Core& core) {
-  // Steps that wait on something far away are looked at as often as one takes.
+  // Steps that wait on something far away are looked at as often as one takes. Before any step
+  // is timed there is only being stuck to look for: a thread whose step turns out to wait adds
+  // threads itself (see stillWorking).
   Duration interval = core.blockedAfter / 2;
   const Duration average(core.averageStep.load(std::memory_order_relaxed));
   if (average >= core.latencyFrom) {
     interval = std::min(interval, average);
-  } else if (average == Duration::zero() && core.latencyFrom != Duration::max()) {
-    interval = std::min(interval, core.latencyFrom);  // nothing timed yet
   }
   return std::max(interval, Duration(kShortestWatch));
 }
@@ -316,7 +341,7 @@ void WorkerPool::work(const std::shared_ptr<Core>& core) {
     currentJobSince = &since;
     currentJobMarksSteps = false;
     currentJobDidNothing = false;
-    currentCore = core.get();
+    currentCore = &core;
     lock.unlock();
     try {
       job();

@@ -146,6 +146,7 @@ class WorkerPool {
   static void submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jobs,
                        TimePoint queuedSince);
   static void recordStep(Core& core, Duration step);
+  static void addThreadsForQueuedJobs(const std::shared_ptr<Core>& core);
   static void work(const std::shared_ptr<Core>& core);
   static void watch(const std::shared_ptr<Core>& core);
   static Duration watchInterval(const Core& core);

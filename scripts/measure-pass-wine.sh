@@ -2,7 +2,9 @@
 # Measures the installed program's passes under Wine against a bare Windows program in the same
 # prefix and run: both poll the same 1,000 local files every 5 seconds, the program hidden in the
 # tray; the CPU time of each process (all its threads) over a minute, per pass, and the ratio.
-# Run after the windows build and `cmake --install build/windows --prefix build/install`.
+# Run after the windows build and `cmake --install build/windows --prefix build/install`. With
+# TALLOWIN_PROGRAM_BEFORE set to another installed tallowin.exe (an earlier build), that one is
+# measured in the same run as well.
 #   scripts/measure-pass-wine.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +14,7 @@ seconds=${1:-60}
 interval=5
 files=1000
 program=${TALLOWIN_PROGRAM:-build/install/tallowin.exe}
+before=${TALLOWIN_PROGRAM_BEFORE:-}
 baseline=${TALLOWIN_PASS_BASELINE:-build/windows/app/tools/bare_status_loop.exe}
 
 tallowin_start_xvfb
@@ -84,6 +87,12 @@ read -r baseTicks baseThreads _ < <(measure "" "$baseline" 'C:\watched' "$interv
 read -r appTicks appThreads appMainTicks < <(measure tallowin "$program")
 hz=$(getconf CLK_TCK)
 passes=$((seconds / interval))
+if [ -n "$before" ]; then
+  read -r oldTicks oldThreads oldMainTicks < <(measure tallowin "$before")
+  awk -v a="$oldTicks" -v b="$baseTicks" -v hz="$hz" -v n="$passes" -v at="$oldThreads" \
+    -v am="$oldMainTicks" 'BEGIN {
+    printf "the earlier build: %.1f ms a pass (%d threads; the window thread %.1f ms), ratio %s\n", a * 1000 / hz / n, at, am * 1000 / hz / n, (b ? sprintf("%.2f", a / b) : "n/a") }'
+fi
 awk -v a="$appTicks" -v b="$baseTicks" -v hz="$hz" -v n="$passes" -v at="$appThreads" \
   -v bt="$baseThreads" -v am="$appMainTicks" 'BEGIN {
   printf "%d passes over %d files: bare loop %.1f ms cpu a pass (%d threads), tallowin hidden %.1f ms a pass (%d threads; the window thread %.1f ms)\n", n, '"$files"', b * 1000 / hz / n, bt, a * 1000 / hz / n, at, am * 1000 / hz / n

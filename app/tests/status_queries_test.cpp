@@ -25,6 +25,15 @@ using namespace tallowin::runtime;
 
 namespace {
 
+// A round's queries for these paths, slot by slot.
+std::vector<RoundQuery> roundOf(const std::vector<std::string>& paths) {
+  std::vector<RoundQuery> queries;
+  for (std::size_t slot = 0; slot < paths.size(); ++slot) {
+    queries.push_back(RoundQuery{slot, std::make_shared<const std::string>(paths[slot])});
+  }
+  return queries;
+}
+
 // Status calls that count themselves; each held path blocks until the test releases it (a share
 // that does not answer), and "denied" fails.
 class HeldShare : public MemoryFileSystem {
@@ -63,11 +72,7 @@ class HeldShare : public MemoryFileSystem {
 std::shared_ptr<AnswerRound> askAsRound(VirtualLoop& loop, StatusQueries& queries,
                                         const std::vector<std::string>& paths, Duration limit) {
   auto round = std::make_shared<AnswerRound>(loop, paths.size());
-  std::vector<RoundQuery> asked;
-  for (std::size_t slot = 0; slot < paths.size(); ++slot) {
-    asked.push_back(RoundQuery{slot, paths[slot]});
-  }
-  queries.askRound(round, std::move(asked), limit);
+  queries.askRound(round, roundOf(paths), limit);
   return round;
 }
 
@@ -537,11 +542,7 @@ TEST(StatusQueries, WithTheLoopWatchingForStuckThreadsQueriesThatHangHoldBackNon
     std::shared_ptr<AnswerRound> round;
     if (asRound) {
       round = std::make_shared<AnswerRound>(loop, paths.size());
-      std::vector<RoundQuery> queried;
-      for (std::size_t slot = 0; slot < paths.size(); ++slot) {
-        queried.push_back(RoundQuery{slot, paths[slot]});
-      }
-      queries.askRound(round, std::move(queried), 4s);
+      queries.askRound(round, roundOf(paths), 4s);
     } else {
       for (const std::string& path : paths) {
         asked.push_back(queries.query(path, 4s));
@@ -579,7 +580,7 @@ TEST(StatusQueries, AnswersHeldBackByAThreadThatThenHangsReachTheLoopAtItsNextLo
   HeldShare share({"hung"});
   StatusQueries queries(loop, pool, share);
   auto round = std::make_shared<AnswerRound>(loop, 4);
-  queries.askRound(round, {{0, "a"}, {1, "b"}, {2, "hung"}, {3, "c"}}, 4s);
+  queries.askRound(round, roundOf({"a", "b", "hung", "c"}), 4s);
   Timer check = loop.startPeriodicTimer(1ms, [&] {
     if (round->settled(0) && round->settled(1)) {
       loop.quit();

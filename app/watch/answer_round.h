@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,9 +18,11 @@
 namespace tallowin::app {
 
 // One of a check pass's first queries: the path whose answer fills slot `slot` of the pass's round.
+// The path is shared, not copied: a pass hands over the record's own (a listed record's path never
+// changes), kept for as long as the query may run, a hung one included.
 struct RoundQuery {
   std::size_t slot = 0;
-  std::string path;
+  std::shared_ptr<const std::string> path;
 };
 
 // The first answers of a check pass: one slot per record of the list, filled on the loop in

@@ -124,7 +124,8 @@ runtime::Task<void> HomeState::_check() {
   for (std::size_t index = 0; index < length; ++index) {
     if (targets[index]->enabled) {
       pass->asked[index] = targets[index];
-      firstQueries.push_back(RoundQuery{index, targets[index]->path});
+      firstQueries.push_back(RoundQuery{
+          index, std::shared_ptr<const std::string>(targets[index], &targets[index]->path)});
     }
   }
   askFirst(round, std::move(firstQueries));
@@ -187,7 +188,7 @@ void HomeState::askFirst(const std::shared_ptr<AnswerRound>& round,
     round->settle(index, std::move(outcome));
   };
   for (const RoundQuery& query : queries) {
-    settle(round, query.slot, services_.queryStatus(query.path, kFirstQueryLimit)).detach();
+    settle(round, query.slot, services_.queryStatus(*query.path, kFirstQueryLimit)).detach();
   }
 }
 

@@ -300,9 +300,10 @@ struct StatusQueries::Round final : Batch {
   }
 
   // Quick answers are gathered for this long before the loop is woken for them, so a pass over
-  // local files wakes it a few times, not once an answer. An answer that took this long itself
-  // (a distant share) goes at once.
-  static constexpr runtime::Duration kGatherFor = std::chrono::microseconds(200);
+  // local files wakes it once or twice, not once every few answers: every wake-up of the window's
+  // thread costs more than many answers, most of all under Wine. Well under a frame, so a list
+  // in view fills as smoothly. An answer that took this long itself (a distant share) goes at once.
+  static constexpr runtime::Duration kGatherFor = std::chrono::milliseconds(10);
 
   // Weak, so that a thread never ends the pass's round: that belongs to the loop.
   std::weak_ptr<AnswerRound> answers;
@@ -346,6 +347,9 @@ StatusQueries::StatusQueries(runtime::Loop& loop, runtime::WorkerPool& workers,
     // Nothing left to watch: no timer wakes the loop for it.
     if (limited_.empty()) {
       sweepTimer_.cancel();
+    }
+    if (!anyWatched()) {
+      watchTimer_.cancel();
     }
   };
 }
@@ -440,7 +444,7 @@ void StatusQueries::runInRound(const std::shared_ptr<Shared>& shared,
   slot.startedAt.store(shared->loopTime(begun).time_since_epoch().count(),
                        std::memory_order_relaxed);
   try {
-    slot.status = shared->fileSystem->queryStatus(round.queries[index].path);
+    slot.status = shared->fileSystem->queryStatus(*round.queries[index].path);
   } catch (...) {
     slot.error = std::current_exception();
   }
@@ -610,10 +614,10 @@ void StatusQueries::askRound(const std::shared_ptr<AnswerRound>& round,
   if (!shared_->byPath.empty()) {
     // A path whose call still hangs from an earlier pass joins that call.
     std::erase_if(queries, [&](RoundQuery& query) {
-      if (!shared_->byPath.contains(query.path)) {
+      if (!shared_->byPath.contains(*query.path)) {
         return false;
       }
-      ask(std::move(query.path), Asker{std::nullopt, round, query.slot}, limit);
+      ask(*query.path, Asker{std::nullopt, round, query.slot}, limit);
       return true;
     });
   }
@@ -641,16 +645,20 @@ void StatusQueries::watchStuck() {
   // Answers a round holds back while its only working thread hangs on the next query go now,
   // not once a thread started in its place has gathered more.
   deliverOpenRounds(shared_);
-  std::erase_if(shared_->watched, [](const std::weak_ptr<Batch>& watched) {
-    const std::shared_ptr<Batch> batch = watched.lock();
-    return !batch || !batch->anyUntaken();
-  });
-  if (shared_->watched.empty()) {
+  if (!anyWatched()) {
     return;  // every query has a thread: the next batch starts the watch again
   }
   const std::optional<runtime::Duration> next = shared_->workers->watchOnce();
   watchTimer_ =
       loop_.startTimer(next.value_or(shared_->workers->watchInterval()), [this] { watchStuck(); });
+}
+
+bool StatusQueries::anyWatched() {
+  std::erase_if(shared_->watched, [](const std::weak_ptr<Batch>& watched) {
+    const std::shared_ptr<Batch> batch = watched.lock();
+    return !batch || !batch->anyUntaken();
+  });
+  return !shared_->watched.empty();
 }
 
 void StatusQueries::limit(Limited limited) {
@@ -741,7 +749,7 @@ void StatusQueries::sweep() {
       } else if (!slot.finished.load(std::memory_order_acquire)) {
         // Hangs: later askers of the path join the call rather than start another.
         auto hung = std::make_shared<InFlight>();
-        hung->path = round.queries[index].path;
+        hung->path = *round.queries[index].path;
         hung->startedAt = started;
         if (shared_->byPath.try_emplace(hung->path, hung).second) {
           slot.hung = std::move(hung);

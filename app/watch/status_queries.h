@@ -104,6 +104,8 @@ class StatusQueries {
   static void watch(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Batch>& batch);
   // Looks for stuck threads while a batch still has such queries.
   void watchStuck();
+  // Whether a batch still has queries no thread has taken; forgets the others.
+  bool anyWatched();
 
   runtime::Loop& loop_;
   std::shared_ptr<Shared> shared_;

@@ -254,3 +254,26 @@ TEST(WorkerPool, APoolItsOwnerWatchesStartsAThreadForAStuckJobOnlyWhenLookedAt) 
   EXPECT_EQ(pool.threadCount(), 2u);
   gate->open();
 }
+
+TEST(WorkerPool, AThreadWhoseStepWaitedAddsThreadsForTheJobsQueuedBehindIt) {
+  // Nobody looks for stuck jobs here (the owner would, and never does), and no job is stuck for
+  // long: the only way the queued job gets a thread is from the busy one, once its step is seen
+  // to have waited on something far away.
+  WorkerPool pool(WorkerPool::Limits{1, 4, 1h, 100us, true}, 30s);
+  auto gate = std::make_shared<Gate>();
+  std::atomic<bool> queuedDone{false};
+  pool.submit([gate] {
+    WorkerPool::stillWorking();
+    std::this_thread::sleep_for(2ms);  // a distant share's answer
+    WorkerPool::stillWorking();
+    gate->wait();
+  });
+  pool.submit([&] { queuedDone = true; });
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;
+  while (!queuedDone && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(queuedDone.load());
+  EXPECT_EQ(pool.threadCount(), 2u);
+  gate->open();
+}
