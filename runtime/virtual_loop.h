@@ -48,6 +48,9 @@ class VirtualLoop final : public Loop {
   // Stops the loop now, as its destruction would.
   void shutDown() { stop(); }
 
+  // When the earliest armed timer is due: none when nothing would wake the loop.
+  using Loop::nextTimerDue;
+
  private:
   void setNow(TimePoint time) {
     now_ = time;

@@ -123,6 +123,21 @@ TEST(StatusQueries, AHungPathHoldsOneThreadAndLaterAskersShareItsAnswer) {
   EXPECT_EQ(queries.inFlight(), 0u);
 }
 
+TEST(StatusQueries, ARoundAllAnsweredLeavesNoTimerToWakeTheLoop) {
+  // The limits' sweep and the look for stuck threads both end with the round: an idle program's
+  // loop sleeps until its next pass.
+  VirtualLoop loop;
+  WorkerPool pool(kStatusQueryThreads, 30s);
+  HeldShare share({});
+  StatusQueries queries(loop, pool, share);
+  auto round = askAsRound(loop, queries, {"a", "b", "c", "d"}, 4s);
+  EXPECT_NE(loop.nextTimerDue(), std::nullopt);
+  ASSERT_TRUE(loop.runUntil([&] {
+    return round->settled(0) && round->settled(1) && round->settled(2) && round->settled(3);
+  }));
+  EXPECT_EQ(loop.nextTimerDue(), std::nullopt);
+}
+
 TEST(StatusQueries, ARoundsHungQueryIsGivenUpAtItsLimitAndLaterAskersShareItsAnswer) {
   VirtualLoop loop;
   WorkerPool pool(WorkerPool::Limits{2, 8, 5ms}, 30s);
