@@ -27,9 +27,10 @@ namespace tallowin::runtime {
 // Concurrency also follows latency: when the jobs' steps (see stillWorking) take at least
 // `latencyFrom` on average, they wait on something far away rather than work, and more threads
 // serve them better than a few; while a queued job has waited longer than a step takes, threads
-// are added for the queued jobs, up to `total`, by the thread whose step was seen to wait. Steps that take less are work for the cores, which
-// more threads would not speed up. Every thread, the one that watches for stuck jobs included,
-// ends after `idleTimeout` unused, so work that comes back within that finds them.
+// are added for the queued jobs, up to `total`, by the thread whose step was seen to wait. Steps
+// that take less are work for the cores, which more threads would not speed up. Every thread, the
+// one that watches for stuck jobs included, ends after `idleTimeout` unused, so work that comes
+// back within that finds them.
 //
 // Threads are detached and never joined: a query stuck on an unreachable share must not hold up
 // the program's exit. Each keeps the pool's shared core (and, on Windows, its own module) alive
