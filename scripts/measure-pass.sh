@@ -29,9 +29,12 @@ cmake --build --preset linux-release --target watch_bench >/dev/null
 out=$(mktemp)
 old=$(mktemp)
 trap 'rm -f "$out" "$old"' EXIT
+# The repetitions of all the benchmarks run in a random interleaving, so a pass and its baseline
+# meet the same drift of a busy machine rather than one its quiet minute and the other its busy one.
 measure() {
   "$1" --benchmark_filter='RawStatusCalls/1000|CheckPass/1000|DistantShare|HealthyPassBeside' \
-    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json
+    --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=json
 }
 if [ -n "$before" ]; then
   measure "$before" >"$old"
