@@ -39,9 +39,8 @@ void ThreadReserve::Starter::operator()(Body body) const {
 
 void ThreadReserve::serve(const std::shared_ptr<Core>& core, Body first) {
   Body body = std::move(first);
-  std::unique_lock lock(core->mutex);
+  std::unique_lock lock(core->mutex, std::defer_lock);
   for (;;) {
-    lock.unlock();
     try {
       body();
     } catch (...) {
@@ -61,6 +60,7 @@ void ThreadReserve::serve(const std::shared_ptr<Core>& core, Body first) {
     }
     body = std::move(core->handed.front());
     core->handed.pop_front();
+    lock.unlock();
   }
   --core->threads;
 }

@@ -159,20 +159,20 @@ TimePoint WorkerPool::stillWorking() {
     currentJobMarksSteps = true;
     currentJobSince->store(now, std::memory_order_relaxed);
     if (waited) {
+      // The jobs queued behind a step that waited on something far away get threads now, from
+      // the thread that saw it, rather than at the next look for stuck jobs.
       addThreadsForQueuedJobs(core);
     }
   }
   return at;
 }
 
-void WorkerPool::addThreadsForQueuedJobs(const std::shared_ptr<Core>& core) {
-  // A step that waited on something far away: the jobs queued behind it get threads now, from the
-  // thread that saw it, rather than at the next look for stuck jobs.
+bool WorkerPool::addThreadsForQueuedJobs(const std::shared_ptr<Core>& core) {
   std::size_t count = 0;
   {
     std::lock_guard lock(core->mutex);
-    if (core->closing) {
-      return;
+    if (core->closing || core->runInline || !jobsWaitBehindBusyThreads(*core)) {
+      return false;
     }
     count = threadsToAdd(*core);
   }
@@ -181,6 +181,7 @@ void WorkerPool::addThreadsForQueuedJobs(const std::shared_ptr<Core>& core) {
   } catch (...) {
     // No thread could start; the next submit or look tries again.
   }
+  return true;
 }
 
 void WorkerPool::nothingDone() {
@@ -264,22 +265,10 @@ Duration WorkerPool::watchInterval() const {
 }
 
 std::optional<Duration> WorkerPool::watchOnce() {
-  std::size_t count = 0;
-  Duration interval{};
-  {
-    std::lock_guard lock(core_->mutex);
-    if (core_->closing || core_->runInline || !jobsWaitBehindBusyThreads(*core_)) {
-      return std::nullopt;
-    }
-    count = threadsToAdd(*core_);
-    interval = watchInterval(*core_);
+  if (!addThreadsForQueuedJobs(core_)) {
+    return std::nullopt;
   }
-  try {
-    startThreads(core_, count);
-  } catch (...) {
-    // No thread could start; the next look tries again.
-  }
-  return interval;
+  return watchInterval(*core_);
 }
 
 void WorkerPool::watch(const std::shared_ptr<Core>& core) {

@@ -147,7 +147,9 @@ class WorkerPool {
   static void submitTo(const std::shared_ptr<Core>& core, std::vector<Job> jobs,
                        TimePoint queuedSince);
   static void recordStep(Core& core, Duration step);
-  static void addThreadsForQueuedJobs(const std::shared_ptr<Core>& core);
+  // Starts threads for jobs held up behind busy threads, where those are stuck or the jobs wait
+  // on something far away; false when no job waits behind a busy thread.
+  static bool addThreadsForQueuedJobs(const std::shared_ptr<Core>& core);
   static void work(const std::shared_ptr<Core>& core);
   static void watch(const std::shared_ptr<Core>& core);
   static Duration watchInterval(const Core& core);
