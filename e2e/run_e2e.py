@@ -111,11 +111,26 @@ def add_with_file_dialog(ctx, client, path):
         lambda w: w.program == "tallowin.exe" and w.name is None and w.height > 200)
     box = wait_for("the open-file dialog", dialog, 20)[0]
     wait_for("the dialog's pixels on the screen", lambda: not ui.unflushed(d.screenshot(), box), 10)
-    # The file name field has the focus.
-    d.xdotool("type", "--delay", "30", path)
-    ctx.shot("file-dialog")
-    d.key("Return")
-    wait_for("the open-file dialog to close", lambda: not dialog(), 10)
+    # A message box the dialog raises over a path it refuses: any other window of the program.
+    refusal = lambda: d.viewable(  # noqa: E731
+        lambda w: w.program == "tallowin.exe" and w.name != ui.TITLE and w.wid != box.wid)
+    # The file name field has the focus. On a loaded machine the first keystrokes typed into a
+    # dialog that has just appeared can be lost (seen in CI: the path's drive letter missing); the dialog then
+    # refuses the mangled path with a message box, and the path is typed again as a user would.
+    for attempt in range(3):
+        d.xdotool("type", "--delay", "30", path)
+        ctx.shot("file-dialog")
+        d.key("Return")
+        outcome = wait_for("the open-file dialog to close",
+                           lambda: "closed" if not dialog() else "refused" if refusal() else None,
+                           10)
+        if outcome == "closed":
+            return
+        check(attempt < 2, f"the open-file dialog refused {path} three times")
+        d.key("Return")
+        wait_for("the dialog's message box to close", lambda: not refusal(), 10)
+        # Back in the file name field: select what it holds so the next typing replaces it.
+        d.key("End", "shift+Home")
 
 
 def balloon_come_and_gone(desktop):
