@@ -115,8 +115,9 @@ def add_with_file_dialog(ctx, client, path):
     refusal = lambda: d.viewable(  # noqa: E731
         lambda w: w.program == "tallowin.exe" and w.name != ui.TITLE and w.wid != box.wid)
     # The file name field has the focus. On a loaded machine the first keystrokes typed into a
-    # dialog that has just appeared can be lost (seen in CI: the path's drive letter missing); the dialog then
-    # refuses the mangled path with a message box, and the path is typed again as a user would.
+    # dialog that has just appeared can be lost (seen in CI: the path's drive letter missing);
+    # the dialog then refuses the mangled path with a message box, and the path is typed again
+    # as a user would.
     for attempt in range(3):
         d.xdotool("type", "--delay", "30", path)
         ctx.shot("file-dialog")
