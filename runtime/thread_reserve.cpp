@@ -2,13 +2,15 @@
 
 #include <utility>
 
+#include "runtime/thread_stack.h"
 #include "runtime/worker_pool.h"
 
 namespace tallowin::runtime {
 
-ThreadReserve::ThreadReserve(std::chrono::milliseconds spareLife)
+ThreadReserve::ThreadReserve(std::chrono::milliseconds spareLife, std::size_t kept)
     : core_(std::make_shared<Core>()) {
   core_->spareLife = spareLife;
+  core_->kept = kept;
 }
 
 ThreadReserve::~ThreadReserve() {
@@ -47,13 +49,20 @@ void ThreadReserve::serve(const std::shared_ptr<Core>& core, Body first) {
       // A body reports its own failures; the thread goes on serving.
     }
     body = nullptr;
+    releaseUnusedStack();
     lock.lock();
     if (core->closing) {
       break;
     }
+    const auto workOrEnd = [&] { return core->closing || !core->handed.empty(); };
     ++core->waiting;
-    core->handedOver.wait_for(lock, core->spareLife,
-                              [&] { return core->closing || !core->handed.empty(); });
+    if (core->keptWaiting < core->kept) {
+      ++core->keptWaiting;
+      core->handedOver.wait(lock, workOrEnd);
+      --core->keptWaiting;
+    } else {
+      core->handedOver.wait_for(lock, core->spareLife, workOrEnd);
+    }
     --core->waiting;
     if (core->handed.empty()) {
       break;  // the reserve ends, or no work came within the thread's spare life

@@ -12,8 +12,10 @@ namespace tallowin::runtime {
 
 // Threads that wait for the next piece of work when theirs is done, shared by the pools of a
 // program: work that comes in bursts (a pass's queries, the save after it, the confirmations that
-// follow) runs on a thread already there instead of one made and ended for each pool. A thread
-// with nothing to do waits `spareLife` for more, then ends.
+// follow) runs on a thread already there instead of one made and ended for each pool. Up to
+// `kept` threads with nothing to do wait for as long as the reserve lasts: the threads that serve
+// every pass, however long the interval between passes. Any other thread with nothing to do
+// waits `spareLife` for more, then ends. A thread gives back its unused stack before it waits.
 //
 // Threads are detached (startDetachedThread): a body that never returns (a query stuck on an
 // unreachable share) holds its own thread only, and none waits for it at the end. Each keeps the
@@ -24,7 +26,7 @@ class ThreadReserve {
  public:
   using Body = std::function<void()>;
 
-  explicit ThreadReserve(std::chrono::milliseconds spareLife);
+  explicit ThreadReserve(std::chrono::milliseconds spareLife, std::size_t kept = 0);
   ThreadReserve(const ThreadReserve&) = delete;
   ThreadReserve& operator=(const ThreadReserve&) = delete;
   ~ThreadReserve();
@@ -54,8 +56,10 @@ class ThreadReserve {
     std::condition_variable handedOver;
     std::deque<Body> handed;  // bodies given to waiting threads, not yet taken
     std::chrono::milliseconds spareLife{0};
+    std::size_t kept = 0;
     std::size_t threads = 0;
     std::size_t waiting = 0;
+    std::size_t keptWaiting = 0;  // of `waiting`, those that wait without a limit
     bool closing = false;
   };
   static void serve(const std::shared_ptr<Core>& core, Body first);

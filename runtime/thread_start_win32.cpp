@@ -3,6 +3,7 @@
 #include <memory>
 #include <system_error>
 
+#include "runtime/thread_stack.h"
 #include "runtime/worker_pool.h"
 
 namespace tallowin::runtime {
@@ -24,6 +25,8 @@ DWORD WINAPI threadMain(LPVOID parameter) {
       // Nothing can take a failure here; the thread just ends.
     }
   }
+  // The system may keep an ended thread's stack until another thread ends.
+  releaseUnusedStack();
   // Drops the module reference and ends the thread without returning into code that may be
   // unloaded the moment the reference is gone.
   FreeLibraryAndExitThread(module, 0);

@@ -39,8 +39,11 @@ namespace {
 
 // The program's blocking work (status queries, saves) runs on threads of one reserve, so a pass,
 // the save after it and the confirmations that follow share one thread rather than each pool
-// making its own. A thread ends this long after its last work: resting in the tray between passes
-// the program keeps none (under Wine each thread holds about a megabyte).
+// making its own. One thread stays between passes, however long the interval: starting and ending
+// a thread at every pass costs more than the pass's own work under Wine, and a waiting thread
+// that has given back its stack costs a few pages. Any further thread (a pass over a distant
+// share, a hung query) ends this long after its last work.
+constexpr std::size_t kKeptThreads = 1;
 constexpr std::chrono::milliseconds kSpareThreadLife{2000};
 // A pool's thread goes back to the reserve as soon as its pool has nothing queued, where it waits
 // for either pool's next job.
@@ -134,7 +137,7 @@ struct TallowinModule {
   // The platform's text: the installed fonts, read again when they change.
   std::shared_ptr<ui::TextEngine> text;
   HostedLoop loop;
-  runtime::ThreadReserve threads{kSpareThreadLife};
+  runtime::ThreadReserve threads{kSpareThreadLife, kKeptThreads};
   runtime::WorkerPool workers{kStatusQueryThreads, kPoolIdleLife, threads.starter()};
   runtime::WorkerPool saveWorkers{1, kPoolIdleLife, threads.starter()};
   runtime::SystemWallClock wallClock;

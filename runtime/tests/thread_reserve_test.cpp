@@ -93,3 +93,34 @@ TEST(ThreadReserve, PoolsSharingItTakeTurnsOnOneThreadAndAHungJobHoldsOnlyItsOwn
   EXPECT_EQ(reserve.threadCount(), 2u);
   release.set_value();
 }
+
+TEST(ThreadReserve, KeptThreadsWaitBeyondTheSpareLifeAndServeWhatComesLater) {
+  ThreadReserve reserve(0ms, 1);
+  const auto start = reserve.starter();
+  // Two bodies at once make two threads. Once both are done, one ends at once; one is kept.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> running{0};
+  std::promise<std::thread::id> ids[2];
+  for (auto& id : ids) {
+    start([&running, &id, released] {
+      id.set_value(std::this_thread::get_id());
+      ++running;
+      released.wait();
+    });
+  }
+  eventually([&] { return running == 2; });
+  const std::thread::id first = ids[0].get_future().get();
+  const std::thread::id second = ids[1].get_future().get();
+  release.set_value();
+  eventually([&] { return reserve.threadCount() == 1 && reserve.waitingCount() == 1; });
+  EXPECT_EQ(reserve.threadCount(), 1u);
+
+  // The kept thread serves each later body and is kept again after it.
+  for (int i = 0; i < 2; ++i) {
+    const std::thread::id served = runAndWait(start);
+    EXPECT_TRUE(served == first || served == second);
+    eventually([&] { return reserve.waitingCount() == 1; });
+    EXPECT_EQ(reserve.threadCount(), 1u);
+  }
+}
