@@ -24,6 +24,7 @@
 #include "app/module_library/hosted_loop.h"
 #include "runtime/errors.h"
 #include "runtime/thread_reserve.h"
+#include "runtime/thread_stack.h"
 #include "runtime/wall_clock.h"
 #include "runtime/worker_pool.h"
 #include "tallowin/module_api.h"
@@ -253,6 +254,11 @@ TALLOWIN_MODULE_EXPORT void TallowinModuleSetVisible(TallowinModule* module, boo
       module->module.ui().releaseSurfaces();
     }
     settle(module);
+    // Nor the stack that painting and text went deep into: the window's thread runs shallow
+    // until it is shown again.
+    if (!visible) {
+      runtime::releaseUnusedStack();
+    }
   });
 }
 
