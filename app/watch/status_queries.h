@@ -21,11 +21,10 @@ namespace tallowin::app {
 // hangs is joined rather than asked again, so a day of a dead share keeps one thread per dead file,
 // and never more than 64. Queries that take half a millisecond or more (a distant or busy server;
 // a local file answers in microseconds) are served by as many threads as are waiting for them, up
-// to the same 64. Every thread ends once idle for as long as the program allows (in a pool of
-// its own, or in the reserve the program's pools share), the working one too: an idle thread holds
-// about a megabyte under Wine, more than the program's own memory, and the program rests in the
-// tray most of its life; a pass starts its thread anew. The loop, not a thread of the pool's own,
-// looks for stuck threads while queries wait for one.
+// to the same 64. An idle thread ends as the program allows (in a pool of its own, or in the
+// reserve the program's pools share, which keeps the one thread a pass needs and ends the others),
+// the working one too. The loop, not a thread of the pool's own, looks for stuck threads while
+// queries wait for one.
 inline constexpr runtime::WorkerPool::Limits kStatusQueryThreads{
     1, 64, std::chrono::milliseconds(50), std::chrono::microseconds(500), true};
 
